@@ -1,0 +1,35 @@
+// gdi_objects.h - device contexts and the objects selected into them, shared by
+// both backends: a window's context (the backend fills `window`), the screen's,
+// and memory contexts holding a bitmap. Fonts and bitmaps derive from GdiObject
+// in the files that make them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace plat {
+
+struct GdiObject {
+  virtual ~GdiObject() = default;
+};
+
+// A 32-bit bottom-up (or top-down, negative height) memory bitmap.
+struct BitmapObject : GdiObject {
+  std::int32_t width = 0;
+  std::int32_t height = 0;  // as given: positive means bottom-up rows
+  std::vector<std::uint8_t> pixels;  // blue, green, red, reserved
+  std::int32_t Rows() const { return height < 0 ? -height : height; }
+};
+
+struct DeviceContextObject {
+  WindowHandle window = nullptr;  // null for the screen and memory contexts
+  bool memory = false;
+  int pixelFormat = 0;
+  PixelFormatDescriptor pixelFormatDescriptor;
+  GdiHandle bitmap = nullptr;  // selected into a memory context
+  GdiHandle font = nullptr;    // selected font
+};
+
+}  // namespace plat
