@@ -583,4 +583,14 @@ AudioHandle AudioMusicLoad(bool inMemory, const void* file, std::uint32_t offset
 // Plays a stream or music handle; AUDIO_SAMPLE_LOOP loops it.
 bool AudioStreamPlay(AudioHandle handle, bool flush, std::uint32_t flags);
 
+// ---- audio: added for tools and tests; the show itself calls only the six above.
+// Stops all playback, frees every handle and closes the device; AudioInit may
+// then run again.
+void AudioFree();
+// Frames of `handle` mixed into the output so far, at 44100 Hz; 0 for a handle
+// that does not exist.
+std::uint64_t AudioChannelGetPosition(AudioHandle handle);
+// Whether the handle is playing: started and not yet at its end.
+bool AudioChannelIsActive(AudioHandle handle);
+
 }  // namespace plat
