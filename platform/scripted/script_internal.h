@@ -52,3 +52,9 @@ std::string Quote(const char* text);  // "text" or null
 MessageQueue& Queue();
 
 }  // namespace plat::script::internal
+
+namespace plat::script::internal {
+// Keeps a window made elsewhere in the backend (dialogs, controls) with the
+// others, so its handle stays valid until Reset.
+WindowHandle AdoptWindow(std::unique_ptr<WindowObject> window);
+}  // namespace plat::script::internal

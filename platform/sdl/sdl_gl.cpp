@@ -1,0 +1,139 @@
+// sdl_gl.cpp - device contexts, pixel formats, GL rendering contexts and buffer
+// swaps over SDL2's GL support.
+#include <SDL.h>
+
+#include "platform/sdl/sdl_internal.h"
+
+namespace plat {
+
+struct RenderContextObject {
+  SDL_GLContext context = nullptr;
+  WindowHandle window = nullptr;
+};
+
+namespace {
+
+struct GLAttributes {
+  int red = 8, green = 8, blue = 8, alpha = 0, depth = 16, stencil = 1, doubleBuffer = 1;
+  bool operator==(const GLAttributes& o) const {
+    return red == o.red && green == o.green && blue == o.blue && alpha == o.alpha && depth == o.depth &&
+           stencil == o.stencil && doubleBuffer == o.doubleBuffer;
+  }
+};
+
+// The attributes new windows are made with, before any pixel format is set.
+const GLAttributes kDefaultAttributes{};
+
+GLAttributes AttributesFor(const PixelFormatDescriptor& d) {
+  GLAttributes a;
+  if (d.cColorBits <= 16) {
+    a.red = 5;
+    a.green = 6;
+    a.blue = 5;
+  }
+  a.alpha = d.cAlphaBits;
+  a.depth = d.cDepthBits;
+  a.stencil = d.cStencilBits;
+  a.doubleBuffer = (d.dwFlags & PFD_DOUBLEBUFFER) != 0 ? 1 : 0;
+  return a;
+}
+
+DeviceContextObject g_screenDC;
+
+}  // namespace
+
+namespace sdl {
+
+bool RecreateSdlWindow(WindowHandle window, const PixelFormatDescriptor* descriptor);
+
+void ApplyWindowGLAttributes(const PixelFormatDescriptor* descriptor) {
+  const GLAttributes a = descriptor == nullptr ? kDefaultAttributes : AttributesFor(*descriptor);
+  SDL_GL_ResetAttributes();
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, a.red);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, a.green);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, a.blue);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, a.alpha);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, a.depth);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, a.stencil);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, a.doubleBuffer);
+}
+
+}  // namespace sdl
+
+DeviceContext GetDC(WindowHandle window) {
+  if (window == nullptr) return &g_screenDC;
+  if (window->kind != WindowObject::Kind::TopLevel) return nullptr;
+  return window->ownDC;
+}
+
+int ReleaseDC(WindowHandle window, DeviceContext dc) {
+  if (dc == nullptr) return 0;
+  if (dc == &g_screenDC) return 1;
+  // A class's own device context stays with its window: releasing it is
+  // allowed any number of times and changes nothing.
+  return window != nullptr && dc == window->ownDC ? 1 : 0;
+}
+
+int ChoosePixelFormat(DeviceContext dc, const PixelFormatDescriptor* descriptor) {
+  if (dc == nullptr || descriptor == nullptr || dc->window == nullptr) return 0;
+  const std::uint32_t needed = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
+  if ((descriptor->dwFlags & needed) != needed || descriptor->iPixelType != PFD_TYPE_RGBA) return 0;
+  if (descriptor->cColorBits > 32 || descriptor->cDepthBits > 32 || descriptor->cStencilBits > 8) return 0;
+  // Two families of format: 5-6-5 for 16 bits or less, 8-8-8 above.
+  return descriptor->cColorBits <= 16 ? 2 : 1;
+}
+
+bool SetPixelFormat(DeviceContext dc, int format, const PixelFormatDescriptor* descriptor) {
+  if (dc == nullptr || descriptor == nullptr || dc->window == nullptr || format <= 0) return false;
+  if (dc->pixelFormat != 0) return false;  // a window's format is set once
+  if (!(AttributesFor(*descriptor) == kDefaultAttributes) && !sdl::RecreateSdlWindow(dc->window, descriptor)) {
+    return false;
+  }
+  dc->pixelFormat = format;
+  dc->pixelFormatDescriptor = *descriptor;
+  return true;
+}
+
+RenderContext CreateGLContext(DeviceContext dc) {
+  if (dc == nullptr || dc->window == nullptr || dc->pixelFormat == 0 || dc->window->sdlWindow == nullptr) {
+    return nullptr;
+  }
+  SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
+  SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
+  SDL_GLContext context = SDL_GL_CreateContext(dc->window->sdlWindow);  // also makes it current
+  if (context == nullptr) {
+    std::fprintf(stderr, "pelorama: no GL context: %s\n", SDL_GetError());
+    return nullptr;
+  }
+  SDL_GL_MakeCurrent(previousWindow, previousContext);
+  auto* rc = new RenderContextObject;
+  rc->context = context;
+  rc->window = dc->window;
+  return rc;
+}
+
+bool MakeGLContextCurrent(DeviceContext dc, RenderContext rc) {
+  if (rc == nullptr) {
+    return SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr) == 0;
+  }
+  if (dc == nullptr || dc->window == nullptr || dc->window != rc->window) return false;
+  if (SDL_GL_MakeCurrent(dc->window->sdlWindow, rc->context) != 0) return false;
+  // Frames follow the display, as buffer swaps do on the desktop.
+  SDL_GL_SetSwapInterval(1);
+  return true;
+}
+
+bool DeleteGLContext(RenderContext rc) {
+  if (rc == nullptr) return false;
+  SDL_GL_DeleteContext(rc->context);
+  delete rc;
+  return true;
+}
+
+bool SwapBuffers(DeviceContext dc) {
+  if (dc == nullptr || dc->window == nullptr || dc->window->sdlWindow == nullptr) return false;
+  SDL_GL_SwapWindow(dc->window->sdlWindow);
+  return true;
+}
+
+}  // namespace plat
