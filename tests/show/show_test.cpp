@@ -1,0 +1,562 @@
+// show_test.cpp - the show's frames as a viewer sees them, in a real offscreen
+// Mesa context: which picture is visible at which clock value, the per-frame
+// steps of the slides, the camera and the spin, the end picture's inherited
+// state, and the FPS line.
+//
+// The fixture builds the GL state the renderer initialisation leaves (smooth
+// shading, texturing, stencil, additive blending, the window's perspective) and
+// six solid or checkered textures of our own, so each picture can be told
+// apart in the pixels read back.
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/program_state.h"
+#include "display/display_window.h"
+#include "display/renderer_init.h"
+#include "model/lwo_model.h"
+#include "platform/scripted/script.h"
+#include "show/frame.h"
+#include "show/tunnel_scene.h"
+#include "tests/support/test_support.h"
+#include "tools/lwo_writer/lwo_writer.h"
+
+namespace {
+
+using Rgb = std::array<int, 3>;
+
+constexpr int kFramesPerSecond = 30;
+constexpr int kLastSecond = 17;  // the main loop stops after 15; run on to see what stays
+
+// A step as the show makes it: the float widened, the double constant added,
+// the sum rounded back to float.
+float Stepped(float value, double amount) { return static_cast<float>(static_cast<double>(value) + amount); }
+
+GLuint MakeTexture(Rgb a, Rgb b) {
+  // 8 x 8 checker of two colours (the same colour twice for a solid picture).
+  std::vector<unsigned char> texels;
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const Rgb& c = ((x / 2 + y / 2) % 2 == 0) ? a : b;
+      for (int channel : c) texels.push_back(static_cast<unsigned char>(channel));
+    }
+  }
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 8, 8, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+  return name;
+}
+
+// The pictures of the show, by the colours they are given.
+enum Picture { kTunnel, kEnd, kBanner, kSlide1, kSlide2, kSlide3, kModel, kPictureCount };
+
+const char* const kPictureNames[kPictureCount] = {"tunnel", "end", "banner", "slide 1", "slide 2", "slide 3",
+                                                  "model"};
+
+struct Frame {
+  std::vector<unsigned char> rgba;  // rows from the top
+  int width = 0;
+  int height = 0;
+  Rgb At(int x, int y) const {
+    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2]};
+  }
+  int Brightest() const {
+    int best = 0;
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+      for (std::size_t c = 0; c < 3; ++c) best = std::max(best, static_cast<int>(rgba[i + c]));
+    }
+    return best;
+  }
+};
+
+class ShowTest : public testing_support::GLTest {
+ protected:
+  void SetUp() override {
+    GLTest::SetUp();
+    if (HasFatalFailure()) return;
+    plat::script::Reset();
+    savedModel_ = g_model;
+    g_model = nullptr;
+    ResetShowState();
+
+    g_screenWidth = 640;
+    g_screenHeight = 480;
+    g_colorBits = 32;
+    g_fpsToggleCount = 0;
+
+    // What the window opener and the renderer initialisation leave.
+    glViewport(0, 0, kWidth, kHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45.0, static_cast<double>(kWidth) / kHeight, 0.1f, 100.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glShadeModel(GL_SMOOTH);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.5f);
+    glClearDepth(1.0);
+    glEnable(GL_TEXTURE_2D);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glEnable(GL_STENCIL_TEST);
+    g_quadric = gluNewQuadric();
+    gluQuadricNormals(g_quadric, GLU_FLAT);
+    gluQuadricTexture(g_quadric, GL_TRUE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    SetPictures(StandardColours());
+  }
+
+  void TearDown() override {
+    g_model = savedModel_;
+    model_.reset();
+    if (g_quadric != nullptr) gluDeleteQuadric(g_quadric);
+    g_quadric = nullptr;
+    GLTest::TearDown();
+  }
+
+  // The show's state before its first frame.
+  static void ResetShowState() {
+    g_showSeconds = 0.0f;
+    g_slideAlpha1 = -1.0f;
+    g_slideX1 = -2.0f;
+    g_slideAlpha2 = -1.0f;
+    g_slideX2 = 4.0f;
+    g_slideAlpha3 = -1.0f;
+    g_slideX3 = 2.0f;
+    g_fpsText[0] = '\0';
+    g_fpsFrameCount = 0.0f;
+    g_fpsLastUpdate = 0.0f;
+    g_eyeX = g_eyeY = g_eyeZ = 0.0f;
+    g_lookAtZ = -70.0f;
+    g_spinAngle = 0.0f;
+  }
+
+  struct Colours {
+    std::array<Rgb, kPictureCount> a;
+    std::array<Rgb, kPictureCount> b;
+  };
+
+  static Colours StandardColours() {
+    Colours c;
+    c.a = {Rgb{0, 40, 110}, Rgb{220, 220, 220}, Rgb{200, 0, 0},  Rgb{0, 200, 0},
+           Rgb{200, 160, 0}, Rgb{160, 0, 160},  Rgb{0, 180, 60}};
+    c.b = c.a;
+    c.b[kTunnel] = Rgb{0, 10, 60};  // tiles, so the spin shows
+    return c;
+  }
+
+  // Every picture black except `only`.
+  static Colours OnlyOneVisible(Picture only) {
+    Colours standard = StandardColours();
+    Colours c;
+    c.a.fill(Rgb{0, 0, 0});
+    c.b.fill(Rgb{0, 0, 0});
+    c.a[only] = standard.a[only];
+    c.b[only] = standard.b[only];
+    return c;
+  }
+
+  void SetPictures(const Colours& c) {
+    GLuint* targets[] = {&g_tunnelTexture, &g_endTexture,    &g_bannerTexture,
+                         &g_slideTexture1, &g_slideTexture2, &g_slideTexture3};
+    for (int i = 0; i < 6; ++i) *targets[i] = MakeTexture(c.a[i], c.b[i]);
+    modelTexture_ = MakeTexture(c.a[kModel], c.b[kModel]);
+    if (model_) model_->textureName = modelTexture_;
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
+
+  // A cube one unit across, centred on the origin, with a UV square per side;
+  // written as an object file and read back the way the show reads its own.
+  void UseCubeModel() {
+    testing_support::TempWorkingDir dir;
+    const std::vector<lwo_writer::Vec3> corners = {{-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, -0.5f},
+                                                   {-0.5f, 0.5f, -0.5f},  {-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f},
+                                                   {0.5f, 0.5f, 0.5f},    {-0.5f, 0.5f, 0.5f}};
+    const std::vector<lwo_writer::Polygon> sides = {{{0, 1, 2, 3}}, {{4, 5, 6, 7}}, {{0, 1, 5, 4}},
+                                                    {{3, 2, 6, 7}}, {{0, 3, 7, 4}}, {{1, 2, 6, 5}}};
+    std::vector<lwo_writer::MapEntry> uv;
+    for (std::uint32_t p = 0; p < 8; ++p) uv.push_back({p, 0, {(p & 1) ? 1.0f : 0.0f, (p & 2) ? 1.0f : 0.0f}});
+    lwo_writer::LwoWriter writer;
+    writer.Points(corners).Polygons("FACE", sides).VertexMap("TXUV", 2, "uv", uv);
+    ASSERT_TRUE(lwo_writer::WriteFile("cube.lwo", writer.Build()));
+    model_ = std::make_unique<LwoModel>("cube.lwo");
+    ASSERT_EQ(model_->faces.size(), 6u);
+    model_->textureName = modelTexture_;
+    g_model = model_.get();
+  }
+
+  Frame Read() const {
+    Frame f;
+    f.width = gl_.Width();
+    f.height = gl_.Height();
+    glFinish();
+    f.rgba = gl_.ReadPixels();
+    return f;
+  }
+
+  // Runs the show from t = 0 to `lastSecond`, `fps` frames per clock value, as
+  // the main loop would (the clock moves only between frames).
+  void RunShow(int lastSecond, int fps, const std::function<void(int t, int frame)>& afterFrame) {
+    for (int t = 0; t <= lastSecond; ++t) {
+      g_showSeconds = static_cast<float>(t);
+      for (int frame = 0; frame < fps; ++frame) {
+        ASSERT_EQ(RenderFrame(), 1);
+        glFlush();
+        afterFrame(t, frame);
+        if (HasFatalFailure()) return;
+      }
+    }
+  }
+
+  // Writes the frame as a binary PPM when PEL_SHOW_FRAMES names a folder.
+  static void MaybeSave(const Frame& f, const std::string& name) {
+    const char* dir = std::getenv("PEL_SHOW_FRAMES");
+    if (dir == nullptr) return;
+    const std::string path = std::string(dir) + "/" + name + ".ppm";
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) return;
+    std::fprintf(out, "P6\n%d %d\n255\n", f.width, f.height);
+    for (std::size_t i = 0; i < f.rgba.size(); i += 4) std::fwrite(&f.rgba[i], 1, 3, out);
+    std::fclose(out);
+  }
+
+  GLuint modelTexture_ = 0;
+  std::unique_ptr<LwoModel> model_;
+  LwoModel* savedModel_ = nullptr;
+};
+
+bool Near(const Rgb& actual, const Rgb& expected, int tolerance = 2) {
+  for (int c = 0; c < 3; ++c) {
+    if (std::abs(actual[c] - expected[c]) > tolerance) return false;
+  }
+  return true;
+}
+
+std::string Str(const Rgb& c) {
+  return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ")";
+}
+
+// ------------------------------------------------------------- timeline ---
+
+// Each picture alone (all others black): the clock values in which it shows in
+// at least one frame, at a steady 30 frames per clock second. The slide windows
+// and the alpha ramps decide: slide 1 fades in during 1 and 2 and out early in
+// 5; slide 2 reaches alpha 0.5 in 6 and is dropped after 9; slide 3 fades in
+// during 7 and 8 and out early in 11; the end picture shows only while the
+// tunnel scene before it left the colour at full weight.
+TEST_F(ShowTest, EachPictureShowsOnlyInItsClockValues) {
+  struct Case {
+    Picture picture;
+    std::set<int> seconds;
+    bool withModel;
+  };
+  const Case cases[] = {
+      // At 14 the end picture's clear erases the tunnel scene.
+      {kTunnel, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, false},
+      {kBanner, {5}, false},
+      {kSlide1, {1, 2, 3, 4, 5}, false},
+      {kSlide2, {6, 7, 8, 9}, false},
+      {kSlide3, {7, 8, 9, 10, 11}, false},
+      {kEnd, {14}, false},
+      {kEnd, {14}, true},
+      {kModel, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(kPictureNames[c.picture]) + (c.withModel ? " with the model" : " without the model"));
+    ResetShowState();
+    SetPictures(OnlyOneVisible(c.picture));
+    if (c.withModel && !model_) UseCubeModel();
+    if (!c.withModel) g_model = nullptr;
+    ASSERT_FALSE(HasFatalFailure());
+    std::set<int> seen;
+    RunShow(kLastSecond, kFramesPerSecond, [&](int t, int) {
+      if (Read().Brightest() > 4) seen.insert(t);
+    });
+    EXPECT_EQ(seen, c.seconds);
+  }
+}
+
+TEST_F(ShowTest, OpensOnBlackBeforeTheFirstTick) {
+  RunShow(0, kFramesPerSecond, [&](int, int frame) {
+    EXPECT_EQ(Read().Brightest(), 0) << "frame " << frame;
+  });
+  // Slide 1 was drawn all the same, with its alpha still at the start.
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  EXPECT_EQ(static_cast<GLuint>(bound), g_slideTexture1);
+  EXPECT_EQ(g_slideAlpha1, -1.0f);
+  EXPECT_EQ(g_slideX1, -2.0f);
+}
+
+// The first frame of 1: the camera at the origin looking down the tunnel, whose
+// open far end shows black in the middle, ringed by the wall.
+TEST_F(ShowTest, FirstTunnelFrameLooksDownTheTunnel) {
+  g_showSeconds = 1.0f;
+  RenderFrame();
+  const Frame f = Read();
+  EXPECT_EQ(f.At(kWidth / 2, kHeight / 2), (Rgb{0, 0, 0}));
+  for (const auto& [x, y] : {std::pair{kWidth / 2, 5}, {kWidth / 2, kHeight - 6}, {5, kHeight / 2}}) {
+    const Rgb wall = f.At(x, y);
+    EXPECT_GT(wall[2], 40) << x << "," << y << " " << Str(wall);
+    EXPECT_EQ(wall[0], 0) << x << "," << y << " " << Str(wall);
+  }
+}
+
+// The banner at 5, seen through the open end of the tunnel once slide 1 has
+// faded: added at full weight onto black; the tunnel wall adds onto it.
+TEST_F(ShowTest, BannerAtFiveIsAddedAtFullWeightUnderTheTunnel) {
+  Frame last;
+  RunShow(5, kFramesPerSecond, [&](int t, int frame) {
+    if (t == 5 && frame == kFramesPerSecond - 1) last = Read();
+  });
+  ASSERT_FALSE(last.rgba.empty());
+  EXPECT_TRUE(Near(last.At(kWidth / 2, kHeight / 2), Rgb{200, 0, 0})) << Str(last.At(kWidth / 2, kHeight / 2));
+  const Rgb edge = last.At(kWidth / 2, 5);  // banner and tunnel wall summed
+  EXPECT_GE(edge[0], 198) << Str(edge);
+  EXPECT_GT(edge[2], 40) << Str(edge);
+}
+
+// Slide 2 is at half weight to the last frame of 9 and gone in the first frame
+// of 10: no fade-out.
+TEST_F(ShowTest, SlideTwoVanishesAtTenWithoutFading) {
+  SetPictures(OnlyOneVisible(kSlide2));
+  int lastOfNine = -1;
+  int firstOfTen = -1;
+  RunShow(10, kFramesPerSecond, [&](int t, int frame) {
+    if (t == 9 && frame == kFramesPerSecond - 1) lastOfNine = Read().Brightest();
+    if (t == 10 && frame == 0) firstOfTen = Read().Brightest();
+  });
+  // Alpha -1 plus 30 steps of 0.05: 0.5 of the slide's 200.
+  EXPECT_NEAR(lastOfNine, 100, 2);
+  EXPECT_EQ(firstOfTen, 0);
+}
+
+// The end picture inherits colour and blending. At 14 the tunnel scene ran just
+// before it and the last model copy left blending off and the colour white: the
+// picture covers the frame opaque. From 15 on it is drawn additively with slide
+// 3's colour of the previous frame, whose alpha is far below 0: it does not show.
+TEST_F(ShowTest, EndPictureOpaqueAtFourteenInvisibleFromFifteen) {
+  for (bool withModel : {true, false}) {
+    SCOPED_TRACE(withModel ? "with the model" : "without the model");
+    ResetShowState();
+    g_model = nullptr;
+    if (withModel) UseCubeModel();
+    ASSERT_FALSE(HasFatalFailure());
+    RunShow(kLastSecond, kFramesPerSecond, [&](int t, int frame) {
+      if (t < 14) return;
+      const Frame f = Read();
+      if (t == 14) {
+        for (const auto& [x, y] : {std::pair{kWidth / 2, kHeight / 2}, {20, 20}, {kWidth - 20, kHeight - 20}}) {
+          EXPECT_TRUE(Near(f.At(x, y), Rgb{220, 220, 220})) << "frame " << frame << " at " << x << "," << y << " "
+                                                            << Str(f.At(x, y));
+        }
+      } else {
+        EXPECT_EQ(f.Brightest(), 0) << "t " << t << " frame " << frame;
+      }
+    });
+  }
+}
+
+// --------------------------------------------------------- per-frame steps ---
+
+// The slides' steps by clock value, replayed with the show's arithmetic and
+// compared exactly after every frame, at two frame rates.
+TEST_F(ShowTest, SlideStepsFollowTheClockWindowsExactly) {
+  struct Steps {
+    double alpha1, x1, alpha2, x2, alpha3, x3;
+  };
+  auto stepsAt = [](int t) -> Steps {
+    switch (t) {
+      case 0: return {0, 0, 0, 0, 0, 0};
+      case 1: return {0.05, 0, 0, 0, 0, 0};
+      case 2: return {0.05, 0.06, 0, 0, 0, 0};
+      case 3: case 4: return {0, 0.06, 0, 0, 0, 0};
+      case 5: return {-0.2, 0.06, 0, 0, 0, 0};
+      case 6: return {-0.2, 0.06, 0.05, -0.08, 0, 0};
+      case 7: case 8: return {-0.2, 0, 0, -0.08, 0.05, -0.05};
+      case 9: return {-0.2, 0, 0, -0.08, 0, -0.05};
+      case 10: return {-0.2, 0, 0, 0, 0, -0.05};
+      case 11: case 12: return {-0.2, 0, 0, 0, -0.3, -0.05};
+      default: return {-0.2, 0, 0, 0, -0.3, 0};  // 13 and later
+    }
+  };
+  for (int fps : {1, kFramesPerSecond}) {
+    SCOPED_TRACE("frames per second: " + std::to_string(fps));
+    ResetShowState();
+    float a1 = -1.0f, x1 = -2.0f, a2 = -1.0f, x2 = 4.0f, a3 = -1.0f, x3 = 2.0f;
+    RunShow(kLastSecond, fps, [&](int t, int frame) {
+      const Steps s = stepsAt(t);
+      // A zero step leaves the value as it is (adding 0.0 rounds back exactly).
+      a1 = Stepped(a1, s.alpha1);
+      x1 = Stepped(x1, s.x1);
+      a2 = Stepped(a2, s.alpha2);
+      x2 = Stepped(x2, s.x2);
+      a3 = Stepped(a3, s.alpha3);
+      x3 = Stepped(x3, s.x3);
+      const std::string where = "t " + std::to_string(t) + " frame " + std::to_string(frame);
+      EXPECT_EQ(g_slideAlpha1, a1) << where;
+      EXPECT_EQ(g_slideX1, x1) << where;
+      EXPECT_EQ(g_slideAlpha2, a2) << where;
+      EXPECT_EQ(g_slideX2, x2) << where;
+      EXPECT_EQ(g_slideAlpha3, a3) << where;
+      EXPECT_EQ(g_slideX3, x3) << where;
+    });
+  }
+}
+
+// Adding 0.05 in double and rounding gives a different float from adding 0.05f
+// after 20 steps from -1: the show must use the former.
+TEST_F(ShowTest, FadeStepIsAddedInDoublePrecision) {
+  float inDouble = -1.0f;
+  float inFloat = -1.0f;
+  g_showSeconds = 1.0f;
+  for (int frame = 0; frame < 20; ++frame) {
+    RenderFrame();
+    inDouble = Stepped(inDouble, 0.05);
+    inFloat += 0.05f;
+  }
+  ASSERT_NE(inDouble, inFloat);  // the case tells the two apart
+  EXPECT_EQ(g_slideAlpha1, inDouble);
+}
+
+// Camera and spin, by clock value: frozen at 0 and from 15 on, moving by the
+// camera path's steps during 1 to 14.
+TEST_F(ShowTest, CameraAndSpinMoveOnlyDuringTheTunnelScene) {
+  struct Steps {
+    double eyeX, eyeY, eyeZ;
+    bool moving;
+  };
+  auto stepsAt = [](int t) -> Steps {
+    if (t < 1 || t > 14) return {0, 0, 0, false};
+    if (t == 1) return {0, 0, 0.3, true};
+    if (t == 2) return {0, -0.1, 0.3, true};
+    if (t <= 7) return {0, 0, -0.3, true};
+    if (t == 8) return {-0.2, 0, -0.3, true};
+    return {0, 0, 0.3, true};
+  };
+  for (int fps : {1, kFramesPerSecond}) {
+    SCOPED_TRACE("frames per second: " + std::to_string(fps));
+    ResetShowState();
+    float ex = 0.0f, ey = 0.0f, ez = 0.0f, look = -70.0f, spin = 0.0f;
+    RunShow(kLastSecond, fps, [&](int t, int frame) {
+      const Steps s = stepsAt(t);
+      if (s.moving) {
+        ez = Stepped(ez, s.eyeZ);  // the z steps of 1, 2 and 9 on are +0.3, of 3 to 8 -0.3
+        ey = Stepped(ey, s.eyeY);
+        ex = Stepped(ex, s.eyeX);
+        spin += 2.0f;
+        look = Stepped(look, 0.2);
+      }
+      const std::string where = "t " + std::to_string(t) + " frame " + std::to_string(frame);
+      EXPECT_EQ(g_eyeX, ex) << where;
+      EXPECT_EQ(g_eyeY, ey) << where;
+      EXPECT_EQ(g_eyeZ, ez) << where;
+      EXPECT_EQ(g_lookAtZ, look) << where;
+      EXPECT_EQ(g_spinAngle, spin) << where;
+    });
+  }
+}
+
+// The copies are opaque: where copy 1 stands in the first frame (in front of
+// the tunnel wall, seen from the origin) the pixel is the model's own colour,
+// with no tunnel light added.
+TEST_F(ShowTest, ModelCopiesCoverTheTunnel) {
+  UseCubeModel();
+  ASSERT_FALSE(HasFatalFailure());
+  g_showSeconds = 1.0f;
+  RenderFrame();
+  const Frame f = Read();
+  // Copy 1 at (1, 1, -10): a tenth of the way from the middle to the edges.
+  const double tanHalf = 0.41421356;  // tan 22.5 degrees
+  const int x = static_cast<int>(kWidth / 2 + (1.0 / (10 * tanHalf * kWidth / kHeight)) * kWidth / 2);
+  const int y = static_cast<int>(kHeight / 2 - (1.0 / (10 * tanHalf)) * kHeight / 2);
+  EXPECT_TRUE(Near(f.At(x, y), Rgb{0, 180, 60})) << Str(f.At(x, y));
+  GLboolean blending = GL_TRUE;
+  glGetBooleanv(GL_BLEND, &blending);
+  EXPECT_EQ(blending, GL_TRUE);  // the slides after the scene switch it on again
+}
+
+TEST_F(ShowTest, MissingModelLeavesTunnelAndSlides) {
+  // g_model is null: the scene draws the tunnel and nothing crashes.
+  SetPictures(OnlyOneVisible(kTunnel));
+  g_showSeconds = 3.0f;
+  RenderFrame();
+  EXPECT_GT(Read().Brightest(), 40);
+  EXPECT_EQ(g_spinAngle, 2.0f);
+}
+
+// ------------------------------------------------------------------ FPS ---
+
+TEST_F(ShowTest, FirstFpsLineCountsOneFrame) {
+  g_fpsToggleCount = 1;
+  ASSERT_GT(plat::script::Now(), 2000u);  // far above one second, as a real tick count is
+  RenderFrame();
+  EXPECT_STREQ(g_fpsText, "FPS: 1 [640 x 480, 32bpp]");
+  EXPECT_EQ(g_fpsFrameCount, 0.0f);
+
+  // Five more frames within the second: the line stays; then one frame more
+  // than a second after the update, counted with the frames before it.
+  for (int i = 0; i < 4; ++i) RenderFrame();
+  plat::script::AdvanceClock(500);
+  RenderFrame();
+  EXPECT_STREQ(g_fpsText, "FPS: 1 [640 x 480, 32bpp]");
+  plat::script::AdvanceClock(600);
+  g_screenWidth = 1024;
+  g_screenHeight = 768;
+  g_colorBits = 16;
+  RenderFrame();
+  EXPECT_STREQ(g_fpsText, "FPS: 6 [1024 x 768, 16bpp]");
+  EXPECT_EQ(g_fpsFrameCount, 0.0f);
+}
+
+TEST_F(ShowTest, FpsLineOnlyWhileToggleCountIsOdd) {
+  for (std::uint32_t toggles : {0u, 2u, 3u}) {
+    SCOPED_TRACE("toggles: " + std::to_string(toggles));
+    ResetShowState();
+    g_fpsToggleCount = toggles;
+    for (int i = 0; i < 3; ++i) RenderFrame();
+    if (toggles % 2 == 1) {
+      EXPECT_STREQ(g_fpsText, "FPS: 1 [640 x 480, 32bpp]");
+      EXPECT_EQ(g_fpsFrameCount, 2.0f);
+    } else {
+      EXPECT_STREQ(g_fpsText, "");
+      EXPECT_EQ(g_fpsFrameCount, 0.0f);
+    }
+  }
+}
+
+// -------------------------------------------------------------- pictures ---
+
+// A frame at 7 with every picture and the model: saved for a person to look at
+// when PEL_SHOW_FRAMES is set. Slides 2 and 3 are on top of the tunnel.
+TEST_F(ShowTest, FrameAtSevenShowsTunnelModelsAndSlides) {
+  UseCubeModel();
+  ASSERT_FALSE(HasFatalFailure());
+  RunShow(14, kFramesPerSecond, [&](int t, int frame) {
+    if (frame != kFramesPerSecond - 1) return;
+    if (t == 1 || t == 5 || t == 7 || t == 10 || t == 14) MaybeSave(Read(), "show_t" + std::to_string(t));
+    if (t != 7) return;
+    const Frame f = Read();
+    // Slide 2 (yellow, half weight) spans the whole frame at 7; slide 3
+    // (magenta) is fading in: red and green both present in the middle.
+    const Rgb middle = f.At(kWidth / 2, kHeight / 2);
+    EXPECT_GT(middle[0], 90) << Str(middle);
+    EXPECT_GT(middle[1], 70) << Str(middle);
+  });
+}
+
+}  // namespace
