@@ -1,6 +1,12 @@
 // lwo_model.h - the show's one model: built from an LWO2 object file (read,
 // parsed and assembled into faces), textured once a GL context exists, drawn
 // as triangles and quads.
+//
+// Construction needs no GL and throws std::out_of_range, naming the offset or
+// the index, when the file is missing, truncated or damaged; the show's
+// instance `g_model` catches that and stays null (model_instance_gl.cpp).
+// LoadTexture and Draw need a current GL context (lwo_model_gl.cpp).
+// Depends on the parser (lwo_parser.h); the GL side also on the JPEG loader.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +18,11 @@ struct MeshFace {
   std::vector<Point3> positions;
   std::int32_t vertexCount = 0;
   std::vector<TexCoord> texCoords;
+  // Only for objects with more than one UV map, where texCoords holds a
+  // coordinate per map per vertex: for each vertex, the position in texCoords
+  // of the one Draw sends (the vertex's first, from the first map that gave it
+  // one), or -1 for none. Empty otherwise: Draw then pairs by position.
+  std::vector<std::int32_t> drawCoord;
 };
 
 class LwoModel {
@@ -27,13 +38,14 @@ class LwoModel {
   void LoadTexture(const char* path);
   void Draw();
 
-  const char* chunkId = nullptr;
+  Id4 chunkId = {};
   std::int32_t chunkKind = 0;
   std::int32_t formLength = 0;
   std::uint32_t indexCursor = 0;
-  std::uint32_t textureName = 0;
+  std::uint32_t textureName = 0;  // 0 until LoadTexture makes one: Draw then binds none
   LwoParser parser;
   std::vector<MeshFace> faces;
 };
 
+// The show's model from "data/1.lwo"; null when it could not be loaded.
 extern LwoModel* g_model;

@@ -1,0 +1,120 @@
+// lwo_model.cpp - loading and assembly of the model: no GL (see lwo_model.h).
+#include "model/lwo_model.h"
+
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+#include "model/lwo_file.h"
+#include "model/uv_lookup.h"
+
+LwoModel::LwoModel(const char* path) {
+  LoadObject(path);
+  AssembleFaces();
+}
+
+void LwoModel::LoadObject(const char* path) {
+  LwoFile file(path);
+  parser = LwoParser(file.GetBytes());
+  // Offsets are 32-bit signed: an image they cannot all address is refused.
+  if (parser.bytes.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() - 8)) {
+    throw std::out_of_range("file too large for 32-bit offsets");
+  }
+  formLength = parser.ReadU4(4);
+  ParseChunks(12);
+}
+
+void LwoModel::ParseChunks(std::int32_t start) {
+  parser.cursor = start;
+  const std::int64_t formEnd = static_cast<std::int64_t>(formLength) + 8;
+  if (formEnd > std::numeric_limits<std::int32_t>::max()) {
+    char reason[80];
+    std::snprintf(reason, sizeof reason, "FORM length %d runs past the largest offset", formLength);
+    throw std::out_of_range(reason);
+  }
+  while (parser.cursor < formEnd) {
+    chunkId = parser.ReadID4(parser.cursor);
+    chunkKind = ClassifyChunk(chunkId.chars);
+    const std::int32_t a = parser.cursor;
+    switch (chunkKind) {
+      case 2: parser.ReadPoints(a); break;
+      case 4: parser.ReadPolygons(a); break;
+      case 6: parser.SkipSurface(a); break;
+      case 7: parser.ReadVertexMap(a); break;
+      case 8: parser.ReadDiscVertexMap(a); break;
+      default: parser.SkipChunk(a); break;  // TAGS, LAYR, BBOX, PTAG and unknown IDs
+    }
+  }
+}
+
+int LwoModel::ClassifyChunk(const char* id) const {
+  static const char* const kIds[] = {"TAGS", "LAYR", "PNTS", "BBOX", "POLS",
+                                     "PTAG", "SURF", "VMAP", "VMAD"};
+  for (int kind = 0; kind < 9; ++kind) {
+    if (std::memcmp(id, kIds[kind], 4) == 0) return kind;
+  }
+  return -1;
+}
+
+namespace {
+
+const Point3& PointOf(const LwoParser& parser, std::size_t list, std::int32_t index) {
+  char reason[160];
+  if (list >= parser.pointLists.size()) {
+    std::snprintf(reason, sizeof reason, "polygon list %zu has no point list (%zu in the file)",
+                  list, parser.pointLists.size());
+    throw std::out_of_range(reason);
+  }
+  const std::vector<Point3>& points = parser.pointLists[list].points;
+  if (static_cast<std::size_t>(index) >= points.size()) {
+    std::snprintf(reason, sizeof reason, "polygon list %zu uses point %d of %zu", list,
+                  index, points.size());
+    throw std::out_of_range(reason);
+  }
+  return points[static_cast<std::size_t>(index)];
+}
+
+}  // namespace
+
+void LwoModel::AssembleFaces() {
+  std::size_t pointLimit = 0;
+  for (const PointList& list : parser.pointLists) {
+    if (list.points.size() > pointLimit) pointLimit = list.points.size();
+  }
+  // Map look-ups are indexed once instead of searched per vertex; the result is
+  // the same as the first-match searches (see uv_lookup.h).
+  const UvLookup lookup(parser, pointLimit);
+  const bool oneCoordPerMap = parser.vertexMaps.size() > 1;
+
+  std::size_t polygonCount = faces.size();
+  for (const PolygonList& list : parser.polygonLists) polygonCount += list.counts.size();
+  faces.reserve(polygonCount);
+
+  for (std::size_t q = 0; q < parser.polygonLists.size(); ++q) {
+    const PolygonList& list = parser.polygonLists[q];
+    indexCursor = 0;
+    for (std::uint32_t p = 0; p < list.counts.size(); ++p) {
+      MeshFace face;
+      face.vertexCount = static_cast<std::int16_t>(list.counts[p]);
+      const std::size_t left = list.indices.size() - indexCursor;
+      const auto wanted = static_cast<std::size_t>(face.vertexCount);
+      face.positions.reserve(wanted < left ? wanted : left);
+      if (!lookup.Empty()) face.texCoords.reserve(wanted < left ? wanted : left);
+      std::uint32_t v = 0;
+      while (indexCursor < list.indices.size() && v < static_cast<std::uint32_t>(face.vertexCount)) {
+        const std::int32_t i = list.indices[indexCursor];
+        face.positions.push_back(PointOf(parser, q, i));
+        if (!lookup.Empty()) {
+          const auto before = static_cast<std::int32_t>(face.texCoords.size());
+          const int got = lookup.Append(i, static_cast<std::int32_t>(p), &face.texCoords);
+          if (oneCoordPerMap) face.drawCoord.push_back(got > 0 ? before : -1);
+        }
+        ++v;
+        ++indexCursor;
+      }
+      // Nothing else holds the working face, so it is moved, not copied.
+      faces.push_back(std::move(face));
+    }
+  }
+}

@@ -1,0 +1,48 @@
+// lwo_model_gl.cpp - the model's GL side: its texture and its drawing.
+// Needs a current GL context; depends on the JPEG texture loader.
+#include <GL/gl.h>
+
+#include <type_traits>
+
+#include "assets/jpeg_texture.h"
+#include "model/lwo_model.h"
+
+static_assert(std::is_same<GLuint, std::uint32_t>::value, "textureName holds a GL texture name");
+
+void LwoModel::LoadTexture(const char* path) {
+  MakeMipmappedTexture(path, &textureName);  // on failure no texture, textureName untouched
+}
+
+namespace {
+
+void SendFace(const MeshFace& face, GLenum mode, int corners) {
+  glBegin(mode);
+  for (int j = 0; j < corners; ++j) {
+    const auto at = static_cast<std::size_t>(j);
+    if (face.drawCoord.empty()) {
+      // One UV map (or none): coordinates pair with vertices by position.
+      if (at < face.texCoords.size()) glTexCoord2f(face.texCoords[at].u, face.texCoords[at].v);
+    } else if (at < face.drawCoord.size() && face.drawCoord[at] >= 0) {
+      const TexCoord& c = face.texCoords[static_cast<std::size_t>(face.drawCoord[at])];
+      glTexCoord2f(c.u, c.v);
+    }
+    const Point3& p = face.positions.at(at);
+    glVertex3f(p.x, p.y, p.z);
+  }
+  glEnd();
+}
+
+}  // namespace
+
+void LwoModel::Draw() {
+  glColor3f(1, 1, 1);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, textureName);
+  for (const MeshFace& face : faces) {
+    if (face.vertexCount == 3) {
+      SendFace(face, GL_TRIANGLES, 3);
+    } else if (face.vertexCount == 4) {
+      SendFace(face, GL_QUADS, 4);
+    }
+  }
+}

@@ -1,0 +1,214 @@
+// lwo_parser.cpp - big-endian readers and the chunk handlers (see lwo_parser.h).
+#include "model/lwo_parser.h"
+
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+constexpr std::int64_t kMaxOffset = std::numeric_limits<std::int32_t>::max();
+
+}  // namespace
+
+void LwoParser::Require(std::int32_t p, std::int32_t size) const {
+  const std::int64_t end = static_cast<std::int64_t>(p) + size;
+  if (p >= 0 && end <= static_cast<std::int64_t>(bytes.size())) return;
+  char reason[160];
+  std::snprintf(reason, sizeof reason, "read of %d byte%s at offset %d is outside the %zu-byte file%s",
+                size, size == 1 ? "" : "s", p, bytes.size(),
+                bytes.empty() ? " (missing or empty)" : "");
+  throw std::out_of_range(reason);
+}
+
+std::uint8_t LwoParser::ReadU1(std::int32_t p) {
+  Require(p, 1);
+  cursor += 1;
+  return bytes[static_cast<std::size_t>(p)];
+}
+
+std::uint16_t LwoParser::ReadU2(std::int32_t p) {
+  Require(p, 2);
+  const std::uint8_t* b = bytes.data() + p;
+  cursor += 2;
+  return static_cast<std::uint16_t>((b[0] << 8) | b[1]);
+}
+
+std::int32_t LwoParser::ReadU4(std::int32_t p) {
+  Require(p, 4);
+  const std::uint8_t* b = bytes.data() + p;
+  cursor += 4;
+  const std::uint32_t word = (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) |
+                             (std::uint32_t{b[2]} << 8) | std::uint32_t{b[3]};
+  std::int32_t value;
+  std::memcpy(&value, &word, sizeof value);
+  return value;
+}
+
+float LwoParser::ReadF4(std::int32_t p) {
+  Require(p, 4);
+  const std::uint8_t* b = bytes.data() + p;
+  cursor += 4;
+  const std::uint32_t word = (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) |
+                             (std::uint32_t{b[2]} << 8) | std::uint32_t{b[3]};
+  float value;
+  std::memcpy(&value, &word, sizeof value);
+  return value;
+}
+
+Id4 LwoParser::ReadID4(std::int32_t p) {
+  Require(p, 4);
+  Id4 id;
+  std::memcpy(id.chars, bytes.data() + p, 4);
+  cursor += 4;
+  return id;
+}
+
+std::string LwoParser::ReadS0(std::int32_t p) {
+  std::string text;
+  std::uint8_t byte = ReadU1(p);
+  while (byte != 0) {
+    text.push_back(static_cast<char>(byte));
+    byte = ReadU1(cursor);
+  }
+  // Characters plus terminator, rounded up to even; the pad byte is not read.
+  if ((text.size() + 1) % 2 != 0) cursor += 1;
+  return text;
+}
+
+std::int32_t LwoParser::ReadIndex(std::int32_t p) {
+  Require(p, 1);
+  if (bytes[static_cast<std::size_t>(p)] != 0xFF) return ReadU2(p);
+  Require(p, 4);
+  const std::uint8_t* b = bytes.data() + p;
+  cursor += 4;
+  return (std::int32_t{b[1]} << 16) | (std::int32_t{b[2]} << 8) | std::int32_t{b[3]};
+}
+
+// The end of a chunk whose length field at `a` holds `length`: a + 4 + L. A
+// negative L (a U4 of 2^31 or more) would move the parse backwards and could
+// loop for ever; an end past 32 bits cannot be an offset: both fail the load.
+static std::int32_t ChunkEnd(std::int32_t a, std::int32_t length) {
+  const std::int64_t end = static_cast<std::int64_t>(a) + 4 + length;
+  if (length < 0 || end > kMaxOffset) {
+    char reason[160];
+    std::snprintf(reason, sizeof reason, "chunk length %u at offset %d runs %s",
+                  static_cast<unsigned>(length), a,
+                  length < 0 ? "backwards" : "past the largest offset");
+    throw std::out_of_range(reason);
+  }
+  return static_cast<std::int32_t>(end);
+}
+
+std::int32_t LwoParser::ReadLengthAndEnd(std::int32_t a, std::int32_t* length) {
+  *length = ReadU4(a);
+  return ChunkEnd(a, *length);
+}
+
+void LwoParser::SkipChunk(std::int32_t a) {
+  std::int32_t length;
+  ReadLengthAndEnd(a, &length);
+  cursor += length;
+}
+
+void LwoParser::SkipSurface(std::int32_t a) {
+  const std::int32_t length = ReadU4(a);
+  std::printf("\n%d\n", length);
+  ChunkEnd(a, length);
+  cursor += length;
+}
+
+void LwoParser::ReadPoints(std::int32_t a) {
+  std::int32_t length;
+  const std::int32_t end = ReadLengthAndEnd(a, &length);
+  PointList list;
+  // One point per started 12 bytes; never more than the image can hold.
+  const std::int64_t wanted = (static_cast<std::int64_t>(length) + 11) / 12;
+  const std::int64_t possible = (static_cast<std::int64_t>(bytes.size()) - cursor) / 12 + 1;
+  list.points.reserve(static_cast<std::size_t>(wanted < possible ? wanted : possible));
+  for (std::int64_t i = static_cast<std::int64_t>(a) + 4; i < end; i += 12) {
+    const float x = ReadF4(cursor);
+    const float y = ReadF4(cursor);
+    const float z = ReadF4(cursor);
+    list.points.push_back({x, y, z});
+  }
+  pointLists.push_back(std::move(list));
+}
+
+void LwoParser::ReadPolygons(std::int32_t a) {
+  std::int32_t length;
+  const std::int32_t end = ReadLengthAndEnd(a, &length);
+  const Id4 type = ReadID4(cursor);
+  PolygonList list;
+  // Only FACE polygons are read (any type starting with F). BONE, CURV, MBAL
+  // and PTCH are skipped like every other type, each still adding an empty
+  // list so that polygon list n keeps pairing with point list n.
+  if (type.chars[0] == 'F') {
+    while (cursor < end) {
+      const std::uint16_t count = MaskVertexCount(ReadU2(cursor));
+      list.counts.push_back(count);
+      for (std::uint16_t k = 0; k < count; ++k) list.indices.push_back(ReadIndex(cursor));
+    }
+  } else {
+    cursor = end;
+  }
+  polygonLists.push_back(std::move(list));
+}
+
+// The type, dimension and name of a VMAP or VMAD; false (and the chunk
+// skipped) for a type other than TXUV.
+template <typename Map>
+bool LwoParser::ReadMapHeader(std::int32_t end, Map* map) {
+  const Id4 type = ReadID4(cursor);
+  if (ClassifyMapType(type.chars) != 3) {
+    std::fputs("\n cos opuszczem!!!\n", stdout);
+    cursor = end;
+    return false;
+  }
+  map->dimension = ReadU2(cursor);
+  map->name = ReadS0(cursor);
+  return true;
+}
+
+void LwoParser::ReadVertexMap(std::int32_t a) {
+  std::int32_t length;
+  const std::int32_t end = ReadLengthAndEnd(a, &length);
+  VertexMap map;
+  if (!ReadMapHeader(end, &map)) return;
+  while (cursor < end) {
+    VertexMapEntry entry;
+    entry.pointIndex = ReadIndex(cursor);
+    entry.values.reserve(map.dimension);
+    for (std::uint16_t k = 0; k < map.dimension; ++k) entry.values.push_back(ReadF4(cursor));
+    map.entries.push_back(std::move(entry));
+  }
+  vertexMaps.push_back(std::move(map));
+}
+
+void LwoParser::ReadDiscVertexMap(std::int32_t a) {
+  std::int32_t length;
+  const std::int32_t end = ReadLengthAndEnd(a, &length);
+  DiscVertexMap map;
+  if (!ReadMapHeader(end, &map)) return;
+  while (cursor < end) {
+    VertexMapEntry entry;
+    entry.pointIndex = ReadIndex(cursor);
+    entry.polygonIndex = ReadIndex(cursor);
+    entry.values.reserve(map.dimension);
+    for (std::uint16_t k = 0; k < map.dimension; ++k) entry.values.push_back(ReadF4(cursor));
+    map.entries.push_back(std::move(entry));
+  }
+  discVertexMaps.push_back(std::move(map));
+}
+
+int ClassifyMapType(const char* type) {
+  static const char* const kTypes[] = {"PICK", "WGHT", "MNVW", "TXUV"};
+  for (int code = 0; code < 4; ++code) {
+    if (std::memcmp(type, kTypes[code], 4) == 0) return code;
+  }
+  if (std::memcmp(type, "RGB", 3) == 0) return type[3] == 'A' ? 5 : 4;
+  if (std::memcmp(type, "MORF", 4) == 0) return 6;
+  if (std::memcmp(type, "SPOT", 4) == 0) return 7;
+  return -1;
+}

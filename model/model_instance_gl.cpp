@@ -1,0 +1,29 @@
+// model_instance_gl.cpp - the show's one model, built from "data/1.lwo" before
+// the program's entry point runs.
+//
+// A model that cannot be loaded must not end the program: the failure is caught
+// here, reported in one line on standard error, and g_model stays null, which
+// its users test. In pel_core with the GL side, so that only the program (and
+// whatever else names g_model) builds it.
+#include <cstdio>
+#include <exception>
+#include <new>
+
+#include "model/lwo_model.h"
+
+namespace {
+
+LwoModel* BuildShowModel(const char* path) {
+  try {
+    return new (std::nothrow) LwoModel(path);
+  } catch (const std::exception& failure) {
+    std::fflush(stdout);  // the loader's own diagnostics come first
+    std::fprintf(stderr, "model %s not loaded: %s; the show runs without it\n", path,
+                 failure.what());
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+LwoModel* g_model = BuildShowModel("data/1.lwo");

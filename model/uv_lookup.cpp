@@ -1,0 +1,134 @@
+// uv_lookup.cpp - indexed first-match UV look-ups (see uv_lookup.h).
+#include "model/uv_lookup.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+TexCoord EntryCoord(const VertexMapEntry& entry) {
+  if (entry.values.size() < 2) {
+    char reason[120];
+    std::snprintf(reason, sizeof reason, "UV map entry for point %d holds %zu value%s, not 2",
+                  entry.pointIndex, entry.values.size(), entry.values.size() == 1 ? "" : "s");
+    throw std::out_of_range(reason);
+  }
+  return {entry.values[0], 1.0f - entry.values[1]};
+}
+
+static std::uint64_t DiscKey(std::int32_t point, std::int32_t polygon) {
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(point)) << 32) |
+         static_cast<std::uint32_t>(polygon);
+}
+
+UvLookup::UvLookup(const LwoParser& parser, std::size_t pointLimit) {
+  // One group of disc maps per name that some vertex map uses, in list order.
+  std::map<std::string, std::int32_t> groupOfName;
+  for (const VertexMap& map : parser.vertexMaps) {
+    if (groupOfName.count(map.name) == 0) {
+      groupOfName.emplace(map.name, -1);
+    }
+  }
+  for (std::size_t d = 0; d < parser.discVertexMaps.size(); ++d) {
+    const DiscVertexMap& disc = parser.discVertexMaps[d];
+    auto named = groupOfName.find(disc.name);
+    if (named == groupOfName.end()) continue;  // no vertex map of that name: never used
+    if (named->second < 0) {
+      named->second = static_cast<std::int32_t>(groups_.size());
+      groups_.emplace_back();
+    }
+    DiscGroup& group = groups_[static_cast<std::size_t>(named->second)];
+    group.hits.reserve(group.hits.size() + disc.entries.size());
+    if (group.hasPoint.empty()) group.hasPoint.assign(pointLimit, 0);
+    const auto discNumber = static_cast<std::int32_t>(d);
+    for (const VertexMapEntry& entry : disc.entries) {
+      const auto point = static_cast<std::size_t>(entry.pointIndex);
+      if (point >= pointLimit) continue;
+      group.hasPoint[point] = 1;
+      const VertexMapEntry* isShort = entry.values.size() < 2 ? &entry : nullptr;
+      auto [hit, added] = group.hits.try_emplace(DiscKey(entry.pointIndex, entry.polygonIndex),
+                                                 DiscHit{&entry, discNumber, isShort});
+      // A later disc map's first match replaces the earlier one; a repeat
+      // within the same disc map is never looked at.
+      if (!added && hit->second.lastMap != discNumber) {
+        hit->second.entry = &entry;
+        hit->second.lastMap = discNumber;
+        if (hit->second.firstShort == nullptr) hit->second.firstShort = isShort;
+      }
+    }
+  }
+
+  maps_.reserve(parser.vertexMaps.size());
+  for (const VertexMap& map : parser.vertexMaps) {
+    MapIndex index;
+    index.map = &map;
+    index.group = groupOfName[map.name];
+    // A table by point where the map is dense enough, else a sorted list.
+    const std::size_t entries = map.entries.size();
+    index.isDense = entries * 8 >= pointLimit;
+    if (index.isDense) {
+      index.dense.assign(pointLimit, -1);
+      for (std::size_t e = 0; e < entries; ++e) {
+        const auto point = static_cast<std::size_t>(map.entries[e].pointIndex);
+        if (point < pointLimit && index.dense[point] < 0) {
+          index.dense[point] = static_cast<std::int32_t>(e);
+        }
+      }
+    } else {
+      index.sparse.reserve(entries);
+      for (std::size_t e = 0; e < entries; ++e) {
+        const std::int32_t point = map.entries[e].pointIndex;
+        if (static_cast<std::size_t>(point) < pointLimit) {
+          index.sparse.emplace_back(point, static_cast<std::int32_t>(e));
+        }
+      }
+      // Sorting by (point, entry) puts each point's first entry first.
+      std::sort(index.sparse.begin(), index.sparse.end());
+      index.sparse.erase(std::unique(index.sparse.begin(), index.sparse.end(),
+                                     [](const auto& a, const auto& b) { return a.first == b.first; }),
+                         index.sparse.end());
+    }
+    maps_.push_back(std::move(index));
+  }
+}
+
+int UvLookup::Append(std::int32_t point, std::int32_t polygon, std::vector<TexCoord>* out) const {
+  const auto at = static_cast<std::size_t>(point);
+  int added = 0;
+  for (const MapIndex& index : maps_) {
+    std::int32_t found = -1;
+    if (index.isDense) {
+      if (at < index.dense.size()) found = index.dense[at];
+    } else {
+      auto it = std::lower_bound(index.sparse.begin(), index.sparse.end(),
+                                 std::make_pair(point, std::int32_t{-1}));
+      if (it != index.sparse.end() && it->first == point) found = it->second;
+    }
+    bool received = false;
+    if (found >= 0) {
+      out->push_back(EntryCoord(index.map->entries[static_cast<std::size_t>(found)]));
+      received = true;
+    }
+    if (index.group >= 0) {
+      const DiscGroup& group = groups_[static_cast<std::size_t>(index.group)];
+      if (at < group.hasPoint.size() && group.hasPoint[at] != 0) {
+        auto hit = group.hits.find(DiscKey(point, polygon));
+        if (hit != group.hits.end()) {
+          // Every matching disc map's entry is read in turn, so a short one fails
+          // even where a later one would have decided.
+          if (hit->second.firstShort != nullptr) EntryCoord(*hit->second.firstShort);
+          const TexCoord coord = EntryCoord(*hit->second.entry);
+          if (received) {
+            out->back() = coord;
+          } else {
+            out->push_back(coord);
+          }
+          received = true;
+        }
+      }
+    }
+    if (received) ++added;
+  }
+  return added;
+}

@@ -1,0 +1,50 @@
+// uv_lookup.h - the texture-coordinate look-ups of mesh assembly, indexed.
+//
+// Gives exactly what the first-match linear searches give (for each vertex map
+// in order: its first entry for the point, then the last same-named disc map
+// whose first entry for point and polygon matches), including the failure on a
+// matched entry of fewer than two values, in time linear in the maps' size.
+// Reads the parser's maps; keeps pointers into them, so the parser must outlive
+// it. Depends on lwo_parser.h only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "model/lwo_parser.h"
+
+class UvLookup {
+ public:
+  // Points at or above `pointLimit` are never looked up (no point list holds them).
+  UvLookup(const LwoParser& parser, std::size_t pointLimit);
+
+  bool Empty() const { return maps_.empty(); }
+  // Appends the coordinates of point `point` in polygon `polygon`, one for each
+  // vertex map that holds it directly or through a disc map. Returns how many.
+  int Append(std::int32_t point, std::int32_t polygon, std::vector<TexCoord>* out) const;
+
+ private:
+  struct DiscHit {
+    const VertexMapEntry* entry;       // the last matching disc map's first match
+    std::int32_t lastMap;              // the disc map that set `entry`
+    const VertexMapEntry* firstShort;  // the first such match with < 2 values, or null
+  };
+  struct DiscGroup {
+    std::unordered_map<std::uint64_t, DiscHit> hits;
+    std::vector<std::uint8_t> hasPoint;  // by point: quick "no disc entry at all"
+  };
+  struct MapIndex {
+    const VertexMap* map;
+    bool isDense;
+    std::vector<std::int32_t> dense;                             // entry per point, -1 none
+    std::vector<std::pair<std::int32_t, std::int32_t>> sparse;  // (point, entry), sorted
+    std::int32_t group;  // disc maps of the same name, -1 none
+  };
+  std::vector<MapIndex> maps_;
+  std::vector<DiscGroup> groups_;
+};
+
+// (u, 1 - v) of a matched entry; throws std::out_of_range when it has fewer than two values.
+TexCoord EntryCoord(const VertexMapEntry& entry);
