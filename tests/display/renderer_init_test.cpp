@@ -1,0 +1,251 @@
+// InitRenderer in a real offscreen GL context with the scripted platform: the
+// order it stops in, what it leaves behind in GL, its results and log lines.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <jpeglib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/program_state.h"
+#include "assets/soundtrack.h"
+#include "display/display_window.h"
+#include "display/renderer_init.h"
+#include "platform/platform.h"
+#include "platform/scripted/script.h"
+#include "platform/scripted/script_audio.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using testing_support::ReadFile;
+using testing_support::TempWorkingDir;
+using testing_support::WriteFile;
+
+const char* const kPicturePaths[] = {"data/kafelki.jpg", "data/end.jpg", "data/a.jpg",
+                                     "data/1.jpg",       "data/2.jpg",   "data/3.jpg"};
+GLuint* const kPictureTextures[] = {&g_tunnelTexture, &g_endTexture,    &g_bannerTexture,
+                                    &g_slideTexture1, &g_slideTexture2, &g_slideTexture3};
+
+const std::vector<std::string> kAudioCalls = {"AudioGetVersion",       "AudioInit",      "AudioStart",
+                                              "AudioStreamCreateFile", "AudioMusicLoad", "AudioStreamPlay"};
+
+const char kLogLines[] = "-- load texture...   OK\n-- load object ...   OK\n";
+
+// A small baseline JPEG of one colour.
+std::string MakeJpeg(int width, int height, unsigned char red, unsigned char green, unsigned char blue) {
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 90, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
+  for (int x = 0; x < width; ++x) {
+    row[static_cast<std::size_t>(x) * 3] = red;
+    row[static_cast<std::size_t>(x) * 3 + 1] = green;
+    row[static_cast<std::size_t>(x) * 3 + 2] = blue;
+  }
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::string bytes(reinterpret_cast<const char*>(buffer), size);
+  std::free(buffer);
+  return bytes;
+}
+
+plat::LResult PlainProc(plat::WindowHandle window, std::uint32_t message, plat::WParam wParam, plat::LParam lParam) {
+  return plat::DefWindowProc(window, message, wParam, lParam);
+}
+
+class RendererInitTest : public testing_support::GLTest {
+ protected:
+  void SetUp() override {
+    GLTest::SetUp();
+    plat::script::Reset();
+    plat::script::ResetAudio();
+    // The font is built on the display window's device context.
+    plat::WindowClass windowClass;
+    windowClass.style = plat::CS_OWNDC;
+    windowClass.windowProc = PlainProc;
+    windowClass.className = "RendererInitTest";
+    ASSERT_NE(plat::RegisterClass(&windowClass), 0);
+    g_window = plat::CreateWindowEx(0, "RendererInitTest", "t", plat::WS_POPUP, 0, 0, kWidth, kHeight, nullptr,
+                                    nullptr, nullptr, nullptr);
+    ASSERT_NE(g_window, nullptr);
+    g_deviceContext = plat::GetDC(g_window);
+    ResetRendererState();
+  }
+
+  void TearDown() override {
+    CloseLog();
+    ResetRendererState();
+    g_deviceContext = nullptr;
+    g_window = nullptr;
+    plat::script::ResetAudio();
+    plat::script::Reset();
+    GLTest::TearDown();
+  }
+
+  // What one run of the program starts with.
+  void ResetRendererState() {
+    for (GLuint* texture : kPictureTextures) *texture = 0;
+    if (g_quadric != nullptr) gluDeleteQuadric(g_quadric);
+    g_quadric = nullptr;
+    g_music = 0;
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_STENCIL_TEST);
+  }
+
+  void WritePictures(int missing = -1) {
+    for (int i = 0; i < 6; ++i) {
+      if (i != missing) WriteFile(kPicturePaths[i], MakeJpeg(64, 48, 200, static_cast<unsigned char>(40 * i), 30));
+    }
+  }
+
+  void OpenLog() { g_initLog = std::fopen("Initialization.txt", "w"); }
+  std::string CloseLog() {
+    if (g_initLog != nullptr) std::fclose(g_initLog);
+    g_initLog = nullptr;
+    return ReadFile("Initialization.txt");
+  }
+
+  static bool Enabled(GLenum capability) { return glIsEnabled(capability) == GL_TRUE; }
+  static GLint Integer(GLenum name) {
+    GLint value = 0;
+    glGetIntegerv(name, &value);
+    return value;
+  }
+
+  TempWorkingDir dir_;
+};
+
+TEST_F(RendererInitTest, ReadyLeavesTheShowsGLState) {
+  WritePictures();
+  OpenLog();
+  ASSERT_EQ(InitRenderer(), 1);
+  EXPECT_EQ(CloseLog(), kLogLines);
+
+  EXPECT_TRUE(Enabled(GL_BLEND));
+  EXPECT_EQ(Integer(GL_BLEND_SRC), GL_SRC_ALPHA);
+  EXPECT_EQ(Integer(GL_BLEND_DST), GL_ONE);
+  EXPECT_FALSE(Enabled(GL_DEPTH_TEST));
+  EXPECT_TRUE(Enabled(GL_TEXTURE_2D));
+  EXPECT_TRUE(Enabled(GL_STENCIL_TEST));
+  EXPECT_EQ(Integer(GL_STENCIL_FUNC), GL_ALWAYS);
+  EXPECT_FALSE(Enabled(GL_LIGHTING));
+  EXPECT_FALSE(Enabled(GL_CULL_FACE));
+  EXPECT_EQ(Integer(GL_SHADE_MODEL), GL_SMOOTH);
+  EXPECT_EQ(Integer(GL_PERSPECTIVE_CORRECTION_HINT), GL_NICEST);
+  GLfloat clear[4] = {1, 1, 1, 1};
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+  EXPECT_FLOAT_EQ(clear[0], 0.0f);
+  EXPECT_FLOAT_EQ(clear[1], 0.0f);
+  EXPECT_FLOAT_EQ(clear[2], 0.0f);
+  EXPECT_FLOAT_EQ(clear[3], 0.5f);
+  GLfloat depth = 0;
+  glGetFloatv(GL_DEPTH_CLEAR_VALUE, &depth);
+  EXPECT_FLOAT_EQ(depth, 1.0f);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+  std::vector<GLuint> names;
+  for (GLuint* texture : kPictureTextures) {
+    EXPECT_TRUE(glIsTexture(*texture)) << *texture;
+    for (GLuint other : names) EXPECT_NE(other, *texture);
+    names.push_back(*texture);
+  }
+  EXPECT_NE(g_quadric, nullptr);
+  EXPECT_NE(g_music, 0u);
+  EXPECT_EQ(plat::script::CallsNamed({"AudioStreamPlay"}).size(), 1u);
+}
+
+TEST_F(RendererInitTest, StopsAtTheFirstMissingPictureAndGoesNoFurther) {
+  for (int missing = 0; missing < 6; ++missing) {
+    SCOPED_TRACE(kPicturePaths[missing]);
+    ResetRendererState();
+    plat::script::ClearCalls();
+    std::remove("Initialization.txt");
+    WritePictures(missing);
+    std::remove(kPicturePaths[missing]);
+    OpenLog();
+
+    EXPECT_EQ(InitRenderer(), 0);
+
+    EXPECT_EQ(CloseLog(), "");
+    for (int i = 0; i < 6; ++i) {
+      // The pictures after the missing one are present but never loaded.
+      if (i < missing) {
+        EXPECT_TRUE(glIsTexture(*kPictureTextures[i])) << kPicturePaths[i];
+      } else {
+        EXPECT_EQ(*kPictureTextures[i], 0u) << kPicturePaths[i];
+      }
+    }
+    EXPECT_EQ(g_quadric, nullptr);
+    EXPECT_FALSE(Enabled(GL_BLEND));
+    EXPECT_TRUE(plat::script::CallsNamed(kAudioCalls).empty());
+    // The GL state before the pictures is in place all the same.
+    EXPECT_TRUE(Enabled(GL_TEXTURE_2D));
+    EXPECT_TRUE(Enabled(GL_STENCIL_TEST));
+  }
+}
+
+TEST_F(RendererInitTest, PassesTheSoundtrackResultOnAndLogsOnlyWhenReady) {
+  struct Case {
+    const char* what;
+    plat::script::AudioAnswers answers;
+    int result;
+    std::size_t boxes;
+  };
+  plat::script::AudioAnswers noDevice;
+  noDevice.devicePresent = false;
+  plat::script::AudioAnswers wrongVersion;
+  wrongVersion.version = 0x80001;
+  plat::script::AudioAnswers unreadable;
+  unreadable.streamHandle = 0;
+  unreadable.musicHandle = 0;
+  plat::script::AudioAnswers musicOnly;
+  musicOnly.streamHandle = 0;
+  const Case cases[] = {
+      {"no device: the show runs silently", noDevice, -1, 1},
+      {"wrong version", wrongVersion, 0, 1},
+      {"opens neither way", unreadable, 0, 0},
+      {"opens as music", musicOnly, 1, 0},
+  };
+  WritePictures();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetRendererState();
+    plat::script::ResetAudio();
+    plat::script::SetAudioAnswers(c.answers);
+    const std::size_t boxesBefore = plat::script::MessageBoxes().size();
+    std::remove("Initialization.txt");
+    OpenLog();
+
+    EXPECT_EQ(InitRenderer(), c.result);
+
+    EXPECT_EQ(CloseLog(), c.result == 1 ? kLogLines : "");
+    EXPECT_EQ(plat::script::MessageBoxes().size() - boxesBefore, c.boxes);
+    // Quadric and blending come before the soundtrack.
+    EXPECT_NE(g_quadric, nullptr);
+    EXPECT_TRUE(Enabled(GL_BLEND));
+    EXPECT_TRUE(glIsTexture(g_slideTexture3));
+  }
+}
+
+}  // namespace
