@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/common/window_frame.h"
+#include "platform/scripted/script_audio.h"
 #include "platform/scripted/script_internal.h"
 
 namespace plat {
@@ -127,6 +128,7 @@ void Reset() {
   s.deviceContexts.clear();
   s.queue.Clear();
   s.focus = nullptr;
+  ResetAudio();
 }
 
 const std::vector<std::string>& Calls() { return S().calls; }
