@@ -130,5 +130,7 @@ int WinMain(plat::InstanceHandle, plat::InstanceHandle, char*, int) {
   WriteLog(g_errorLog, "*--------Halvo end error log--------*\n");
 
   CloseDisplayWindow();
-  return static_cast<int>(message.wParam);
+  // After WM_QUIT its code; a show that ended on Escape or on the clock has no
+  // quit message at hand and ends with 0 rather than some other message's wParam.
+  return message.message == plat::WM_QUIT ? static_cast<int>(message.wParam) : 0;
 }

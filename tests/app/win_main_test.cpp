@@ -1,0 +1,243 @@
+// The life of the program against the scripted backend: the run logs byte for
+// byte in each outcome, and the main loop's two render steps and its ends.
+#include "app/win_main.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/program_state.h"
+#include "app/setup_dialog.h"
+#include "display/display_window.h"
+#include "platform/scripted/script.h"
+#include "platform/scripted/script_dialog.h"
+#include "show/frame.h"
+#include "show/tunnel_scene.h"
+#include "tests/support/show_data_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+const std::string kInitStart =
+    "*-----------------------------------*\n"
+    "*---------Halvo engin log-----------*\n"
+    "\n"
+    "-- create window...  OK\n";
+const std::string kInitRenderer =
+    "-- load texture...   OK\n"
+    "-- load object ...   OK\n";
+const std::string kInitEnd =
+    "-- close window...   OK\n"
+    "\n"
+    "*-----------Halvo end log-----------*\n";
+const std::string kErrorStart =
+    "*-----------------------------------*\n"
+    "*-------Halvo error engin log-------*\n"
+    "\n";
+const std::string kErrorEnd = "*--------Halvo end error log--------*\n";
+const std::string kRendererError = "--  ERROR: Can't load texture or music\n ";
+const std::string kWindowError = "--  ERROR: Window error\n";
+
+class WinMainTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::script::Reset();
+    g_quitRequested = 0;
+    g_screenWidth = 640;
+    g_screenHeight = 480;
+    g_colorBits = 32;
+    g_fullscreen = true;
+    g_fpsToggleCount = 0;
+    g_instance = nullptr;
+    g_window = nullptr;
+    g_deviceContext = nullptr;
+    g_renderContext = nullptr;
+    g_windowActive = true;
+    std::fill(std::begin(g_keyDown), std::end(g_keyDown), false);
+    g_showSeconds = 0.0f;
+    g_slideAlpha1 = g_slideAlpha2 = g_slideAlpha3 = -1.0f;
+    g_slideX1 = -2.0f;
+    g_slideX2 = 4.0f;
+    g_slideX3 = 2.0f;
+    g_fpsText[0] = '\0';
+    g_fpsFrameCount = g_fpsLastUpdate = 0.0f;
+    g_eyeX = g_eyeY = g_eyeZ = 0.0f;
+    g_lookAtZ = -70.0f;
+    g_spinAngle = 0.0f;
+  }
+  void TearDown() override {
+    CloseLogs();
+    plat::script::Reset();
+  }
+
+  // The program leaves its logs to be closed at exit; a test closes them itself.
+  static void CloseLogs() {
+    if (g_initLog != nullptr) std::fclose(g_initLog);
+    if (g_errorLog != nullptr) std::fclose(g_errorLog);
+    g_initLog = g_errorLog = nullptr;
+  }
+
+  int Run() {
+    const int status = WinMain(plat::GetModuleHandle(nullptr), nullptr, nullptr, plat::SW_SHOWNORMAL);
+    CloseLogs();
+    return status;
+  }
+
+  // Each presented frame takes 100 virtual milliseconds: ten frames a tick.
+  void AdvanceClockPerFrame() {
+    plat::script::OnCall("SwapBuffers", [this] {
+      ++presented_;
+      if (g_showSeconds >= 1.0f && g_showSeconds < 15.0f) ++presentedInTunnel_;
+      if (g_keyDown[plat::VK_ESCAPE]) ++presentedWithEscape_;
+      if (g_showSeconds == 16.0f) ++presentedAtSixteen_;
+      if (action_) action_();
+      plat::script::AdvanceClock(100);
+    });
+  }
+
+  // The tunnel scene turns by 2 degrees in every frame it renders (t 1 to 14).
+  static int FramesRenderedInTunnel() { return static_cast<int>(g_spinAngle / 2.0f); }
+
+  testing_support::TempWorkingDir dir_;
+  int presented_ = 0;
+  int presentedInTunnel_ = 0;
+  int presentedWithEscape_ = 0;
+  int presentedAtSixteen_ = 0;
+  std::function<void()> action_;
+};
+
+TEST_F(WinMainTest, ShowThatRanToItsEndWritesEveryLine) {
+  testing_support::WriteShowPictures();
+  AdvanceClockPerFrame();
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(testing_support::ReadFile("Initialization.txt"), kInitStart + kInitRenderer + kInitEnd);
+  EXPECT_EQ(testing_support::ReadFile("error.txt"), kErrorStart + kErrorEnd);
+}
+
+TEST_F(WinMainTest, CloseInTheDialogLeavesOnlyTheStartLinesAndMakesNoWindow) {
+  plat::script::SetDialogScript([](plat::WindowHandle dialog) { plat::script::ClickButton(dialog, kIdClose); });
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(testing_support::ReadFile("Initialization.txt"), kInitStart);
+  EXPECT_EQ(testing_support::ReadFile("error.txt"), kErrorStart);
+  EXPECT_TRUE(plat::script::CallsNamed({"RegisterClass", "CreateWindowEx"}).empty());
+}
+
+TEST_F(WinMainTest, WindowFailureAddsTheWindowErrorLine) {
+  plat::script::FailCall("CreateWindowEx");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(testing_support::ReadFile("Initialization.txt"), kInitStart);
+  EXPECT_EQ(testing_support::ReadFile("error.txt"), kErrorStart + kWindowError);
+}
+
+TEST_F(WinMainTest, RendererFailureWritesBothErrorLinesTheSecondAfterASpace) {
+  // No data folder: the first picture is missing.
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(testing_support::ReadFile("Initialization.txt"), kInitStart);
+  const std::string errors = testing_support::ReadFile("error.txt");
+  EXPECT_EQ(errors, kErrorStart + kRendererError + kWindowError);
+  EXPECT_NE(errors.find("\n --  ERROR: Window error\n"), std::string::npos);
+}
+
+TEST_F(WinMainTest, OldLogsAreReplaced) {
+  testing_support::WriteFile("error.txt", "old errors\n");
+  testing_support::WriteFile("Initialization.txt", "old progress\n");
+  plat::script::SetDialogScript([](plat::WindowHandle dialog) { plat::script::PressEscape(dialog); });
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(testing_support::ReadFile("Initialization.txt"), kInitStart);
+  EXPECT_EQ(testing_support::ReadFile("error.txt"), kErrorStart);
+}
+
+TEST_F(WinMainTest, LogsThatCannotBeCreatedDoNotStopTheShow) {
+  // A folder in the log's place, with something in it, can be neither removed
+  // nor opened as a file, whoever runs the test.
+  for (const char* name : {"Initialization.txt", "error.txt"}) {
+    std::filesystem::create_directory(name);
+    testing_support::WriteFile(std::string(name) + "/keep", "x");
+  }
+  testing_support::WriteShowPictures();
+  AdvanceClockPerFrame();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run(), 0);
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_NE(errors.find("cannot create the run log \"Initialization.txt\""), std::string::npos) << errors;
+  EXPECT_NE(errors.find("cannot create the run log \"error.txt\""), std::string::npos) << errors;
+  EXPECT_EQ(g_showSeconds, 16.0f);  // the show ran to its end
+}
+
+TEST_F(WinMainTest, PlayAtOnceOpensTheDefaultMode) {
+  testing_support::WriteShowPictures();
+  AdvanceClockPerFrame();
+  EXPECT_EQ(Run(), 0);
+  const auto modes = plat::script::CallsNamed({"ChangeDisplaySettings", "ChoosePixelFormat"});
+  ASSERT_GE(modes.size(), 2u);
+  EXPECT_EQ(modes[0], "ChangeDisplaySettings(640, 480, 32, 0x1c0000, 0x4)");
+  EXPECT_EQ(modes[1], "ChoosePixelFormat(0x25, 32, 16, 1)");
+}
+
+TEST_F(WinMainTest, ClockEndsTheShowOnTheFirstPassAfterTheSixteenthTick) {
+  testing_support::WriteShowPictures();
+  AdvanceClockPerFrame();
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(g_showSeconds, 16.0f);
+  // After the sixteenth tick: step A renders and presents, step B renders and ends.
+  EXPECT_EQ(presentedAtSixteen_, 1);
+  EXPECT_EQ(FramesRenderedInTunnel(), presentedInTunnel_);
+}
+
+TEST_F(WinMainTest, EscapeStillYieldsTheSecondFrameRenderedAndPresented) {
+  testing_support::WriteShowPictures();
+  bool pressed = false;
+  action_ = [&] {
+    if (!pressed && g_showSeconds == 3.0f) {
+      plat::script::PostInput(g_window, plat::WM_KEYDOWN, plat::VK_ESCAPE, 1);
+      pressed = true;
+    }
+  };
+  AdvanceClockPerFrame();
+  Run();
+  EXPECT_EQ(g_showSeconds, 3.0f);  // the show ended early
+  // The pass after the key: A renders but does not present; B renders and presents.
+  EXPECT_EQ(presentedWithEscape_, 1);
+  EXPECT_EQ(FramesRenderedInTunnel(), presentedInTunnel_ + 1);
+  EXPECT_EQ(testing_support::ReadFile("Initialization.txt"), kInitStart + kInitRenderer + kInitEnd);
+}
+
+TEST_F(WinMainTest, MinimisedWindowRendersNothingButPresentsAndEndsOnTheClock) {
+  testing_support::WriteShowPictures();
+  bool minimised = false;
+  action_ = [&] {
+    if (!minimised) {
+      plat::script::PostInput(g_window, plat::WM_ACTIVATE, plat::MakeWParam(plat::WA_INACTIVE, 1), 0);
+      minimised = true;
+    }
+  };
+  AdvanceClockPerFrame();
+  EXPECT_EQ(Run(), 0);
+  EXPECT_FALSE(g_windowActive);
+  EXPECT_EQ(g_showSeconds, 16.0f);
+  EXPECT_EQ(FramesRenderedInTunnel(), 0);  // nothing rendered, the spin never moved
+  EXPECT_GT(presentedInTunnel_, 100);      // yet every pass presented its frames
+  EXPECT_EQ(presentedAtSixteen_, 1);
+}
+
+TEST_F(WinMainTest, ClosingTheWindowEndsThroughTheQuitMessageWithStatusZero) {
+  testing_support::WriteShowPictures();
+  bool closed = false;
+  action_ = [&] {
+    if (!closed && g_showSeconds == 2.0f) {
+      plat::script::PostInput(g_window, plat::WM_SYSCOMMAND, plat::SC_CLOSE, 0);
+      closed = true;
+    }
+  };
+  AdvanceClockPerFrame();
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(g_showSeconds, 2.0f);
+  EXPECT_EQ(plat::script::CallsNamed({"PostQuitMessage"}), std::vector<std::string>{"PostQuitMessage(0)"});
+  EXPECT_EQ(testing_support::ReadFile("Initialization.txt"), kInitStart + kInitRenderer + kInitEnd);
+  EXPECT_EQ(testing_support::ReadFile("error.txt"), kErrorStart + kErrorEnd);
+  EXPECT_TRUE(plat::script::MessageBoxes().empty());  // the second release of the DC is no error
+}
+
+}  // namespace
