@@ -223,6 +223,9 @@ bool LoadGlyph(FT_Face face, std::uint32_t code, float deviation, GLUtesselator*
   return true;
 }
 
+// One glyph is one GL_TRIANGLES primitive, the sides' quads split in two:
+// Mesa's feedback and selection modes drop a list's primitive that follows
+// one of another type, so a single type keeps picking and feedback whole.
 void EmitPolygons(const Glyph& g, float depth) {
   glBegin(GL_TRIANGLES);
   glNormal3f(0.0f, 0.0f, 1.0f);
@@ -233,55 +236,52 @@ void EmitPolygons(const Glyph& g, float depth) {
     for (auto it = g.triangles.rbegin(); it != g.triangles.rend(); ++it) {
       glVertex3f(static_cast<float>((*it)[0]), static_cast<float>((*it)[1]), -depth);
     }
-  }
-  glEnd();
-  if (depth == 0.0f) return;
-
-  glBegin(GL_QUADS);
-  for (const Contour& c : g.contours) {
-    for (std::size_t i = 0; i < c.size(); ++i) {
-      const Vertex& a = c[i];
-      const Vertex& b = c[(i + 1) % c.size()];
-      float ax = static_cast<float>(a[0]), ay = static_cast<float>(a[1]);
-      float bx = static_cast<float>(b[0]), by = static_cast<float>(b[1]);
-      float dx = bx - ax, dy = by - ay;
-      float length = std::sqrt(dx * dx + dy * dy);
-      if (length == 0.0f) continue;
-      // Outward is away from the filled side; quads wind counter-clockwise
-      // seen from outside.
-      if (g.fillLeft) {
-        glNormal3f(dy / length, -dx / length, 0.0f);
-        glVertex3f(ax, ay, 0.0f);
-        glVertex3f(ax, ay, -depth);
-        glVertex3f(bx, by, -depth);
-        glVertex3f(bx, by, 0.0f);
-      } else {
-        glNormal3f(-dy / length, dx / length, 0.0f);
-        glVertex3f(ax, ay, 0.0f);
-        glVertex3f(bx, by, 0.0f);
-        glVertex3f(bx, by, -depth);
-        glVertex3f(ax, ay, -depth);
+    for (const Contour& c : g.contours) {
+      for (std::size_t i = 0; i < c.size(); ++i) {
+        const Vertex& a = c[i];
+        const Vertex& b = c[(i + 1) % c.size()];
+        float ax = static_cast<float>(a[0]), ay = static_cast<float>(a[1]);
+        float bx = static_cast<float>(b[0]), by = static_cast<float>(b[1]);
+        float dx = bx - ax, dy = by - ay;
+        float length = std::sqrt(dx * dx + dy * dy);
+        if (length == 0.0f) continue;
+        // Outward is away from the filled side; each quad winds
+        // counter-clockwise seen from outside.
+        std::array<std::array<float, 3>, 4> quad;
+        if (g.fillLeft) {
+          glNormal3f(dy / length, -dx / length, 0.0f);
+          quad = {{{ax, ay, 0.0f}, {ax, ay, -depth}, {bx, by, -depth}, {bx, by, 0.0f}}};
+        } else {
+          glNormal3f(-dy / length, dx / length, 0.0f);
+          quad = {{{ax, ay, 0.0f}, {bx, by, 0.0f}, {bx, by, -depth}, {ax, ay, -depth}}};
+        }
+        for (int k : {0, 1, 2, 0, 2, 3}) glVertex3fv(quad[k].data());
       }
     }
   }
   glEnd();
 }
 
+// Outlines as separate segments, front and back, joined at every point.
 void EmitLines(const Glyph& g, float depth) {
+  glBegin(GL_LINES);
   for (int side = 0; side < (depth != 0.0f ? 2 : 1); ++side) {
     float z = side == 0 ? 0.0f : -depth;
     for (const Contour& c : g.contours) {
-      glBegin(GL_LINE_LOOP);
-      for (const Vertex& v : c) glVertex3f(static_cast<float>(v[0]), static_cast<float>(v[1]), z);
-      glEnd();
+      for (std::size_t i = 0; i < c.size(); ++i) {
+        const Vertex& a = c[i];
+        const Vertex& b = c[(i + 1) % c.size()];
+        glVertex3f(static_cast<float>(a[0]), static_cast<float>(a[1]), z);
+        glVertex3f(static_cast<float>(b[0]), static_cast<float>(b[1]), z);
+      }
     }
   }
-  if (depth == 0.0f) return;
-  glBegin(GL_LINES);
-  for (const Contour& c : g.contours) {
-    for (const Vertex& v : c) {
-      glVertex3f(static_cast<float>(v[0]), static_cast<float>(v[1]), 0.0f);
-      glVertex3f(static_cast<float>(v[0]), static_cast<float>(v[1]), -depth);
+  if (depth != 0.0f) {
+    for (const Contour& c : g.contours) {
+      for (const Vertex& v : c) {
+        glVertex3f(static_cast<float>(v[0]), static_cast<float>(v[1]), 0.0f);
+        glVertex3f(static_cast<float>(v[0]), static_cast<float>(v[1]), -depth);
+      }
     }
   }
   glEnd();
