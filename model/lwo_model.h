@@ -49,3 +49,7 @@ class LwoModel {
 
 // The show's model from "data/1.lwo"; null when it could not be loaded.
 extern LwoModel* g_model;
+
+// How g_model is built: a new model, or null after one line on standard error
+// naming the file and the reason (model_instance_gl.cpp).
+LwoModel* BuildModelOrNull(const char* path);

@@ -11,9 +11,7 @@
 
 #include "model/lwo_model.h"
 
-namespace {
-
-LwoModel* BuildShowModel(const char* path) {
+LwoModel* BuildModelOrNull(const char* path) {
   try {
     return new (std::nothrow) LwoModel(path);
   } catch (const std::exception& failure) {
@@ -24,6 +22,4 @@ LwoModel* BuildShowModel(const char* path) {
   }
 }
 
-}  // namespace
-
-LwoModel* g_model = BuildShowModel("data/1.lwo");
+LwoModel* g_model = BuildModelOrNull("data/1.lwo");
