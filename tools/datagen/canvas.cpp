@@ -127,8 +127,11 @@ std::string Canvas::EncodeJpeg(int quality) const {
   cinfo.in_color_space = JCS_RGB;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, quality, TRUE);
-  // Integer DCT: the same bytes on every machine.
+  // Integer DCT, the same bytes from run to run.
   cinfo.dct_method = JDCT_ISLOW;
+  // No chroma subsampling: coloured glows around thin text stay sharp.
+  for (int i = 0; i < cinfo.num_components; ++i)
+    cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
   jpeg_start_compress(&cinfo, TRUE);
   std::vector<unsigned char> row(size_t(w_) * 3);
   while (cinfo.next_scanline < cinfo.image_height) {

@@ -70,7 +70,7 @@ class Canvas {
   // Clamps every component to 0..1.
   void Clamp();
 
-  // JPEG bytes of the picture (baseline, 4:2:0 unless told otherwise).
+  // JPEG bytes of the picture: baseline, full-resolution colour.
   std::string EncodeJpeg(int quality) const;
 
  private:

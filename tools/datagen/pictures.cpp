@@ -140,7 +140,7 @@ Canvas DrawTunnelTiles() {
       base = base * (0.86f + 0.28f * glaze);
       // A broad soft sheen across the tile face, as on glossy ceramics.
       const float sheen = 0.05f * Smoothstep(0.9f, 0.2f, std::hypot(fu - 0.3f, fv - 0.3f));
-      Rgb tile = base * (0.30f + 0.85f * diffuse) + Rgb{1, 1, 1} * (0.38f * spec + sheen);
+      Rgb tile = base * (0.26f + 0.74f * diffuse) + Rgb{1, 1, 1} * (0.34f * spec + sheen);
 
       const float dirt = Fbm(u * 8, v * 8, 31, 3, cols * 8, 0);
       Rgb groutColour = Hex(0x1a1a1c) * (0.7f + 0.6f * dirt);
@@ -160,25 +160,26 @@ Canvas DrawRedMetal() {
     for (int x = 0; x < W; ++x) {
       const float u = float(x) / float(W), v = float(y) / float(H);
       // Brushing: long horizontal streaks, fine across and coarse along.
-      const float brushed = Fbm(u * 4, v * 160, 101, 4, 4, 160);
-      const float fine = ValueNoise(u * 24, v * 512, 102, 24, 512);
-      const float blotch = Fbm(u * 5, v * 5, 103, 5, 5, 5);
-      const float grime = Fbm(u * 12, v * 12, 104, 3, 12, 12);
-      Rgb base = Mix(Hex(0x5c0d09), Hex(0xb0271b), Smoothstep(0.25f, 0.75f, blotch));
-      float k = 0.72f + 0.42f * brushed + 0.16f * (fine - 0.5f);
-      k *= 0.85f + 0.2f * grime;
+      const float brushed = Fbm(u * 2, v * 128, 101, 4, 2, 128);
+      const float fine = ValueNoise(u * 16, v * 512, 102, 16, 512);
+      const float blotch = Fbm(u * 4, v * 4, 103, 5, 4, 4);
+      const float grain = HashUnit(x, y, 104);
+      Rgb base = Mix(Hex(0x7e150f), Hex(0xb42a1c), Smoothstep(0.3f, 0.7f, blotch));
+      const float k = 0.70f + 0.38f * brushed + 0.22f * (fine - 0.5f) + 0.06f * (grain - 0.5f);
       c.At(x, y) = base * k;
     }
-  // Scratches, drawn at every wrapped offset so the texture tiles cleanly.
+  // Fine scratches, mostly along the brushing, drawn at every wrapped offset
+  // so the texture tiles cleanly; a few pits.
   Random rnd(105);
   Mask light(W, H), dark(W, H);
-  for (int i = 0; i < 90; ++i) {
+  for (int i = 0; i < 70; ++i) {
     const float x = rnd.Range(0, float(W)), y = rnd.Range(0, float(H));
-    const float angle = rnd.Range(-0.5f, 0.5f) + (rnd.Unit() < 0.3f ? kPi * 0.5f : 0.0f);
-    const float len = rnd.Range(15, 110);
-    const float width = rnd.Range(0.5f, 1.3f);
-    Mask& target = rnd.Unit() < 0.65f ? light : dark;
-    const float strength = rnd.Range(0.3f, 1.0f);
+    const bool across = rnd.Unit() < 0.2f;
+    const float angle = across ? rnd.Range(0, 2 * kPi) : rnd.Range(-0.18f, 0.18f);
+    const float len = rnd.Range(12, 90);
+    const float width = rnd.Range(0.4f, 0.9f);
+    const float strength = rnd.Range(0.15f, 0.55f);
+    Mask& target = rnd.Unit() < 0.7f ? light : dark;
     Mask one(W, H);
     for (int oy = -1; oy <= 1; ++oy)
       for (int ox = -1; ox <= 1; ++ox) {
@@ -186,10 +187,13 @@ Canvas DrawRedMetal() {
         MaskLine(one, bx, by, bx + std::cos(angle) * len, by + std::sin(angle) * len, width, 0.8f);
       }
     for (int py = 0; py < H; ++py)
-      for (int px = 0; px < W; ++px) target.At(px, py) = std::min(1.0f, target.At(px, py) + one.At(px, py) * strength);
+      for (int px = 0; px < W; ++px)
+        target.At(px, py) = std::min(1.0f, target.At(px, py) + one.At(px, py) * strength);
   }
-  c.AddMask(light, Hex(0xd86a58) * 0.45f);
-  c.PaintMask(dark, Hex(0x2a0504), 0, 0);
+  for (int i = 0; i < 120; ++i) MaskDisc(dark, rnd.Range(2, float(W) - 2), rnd.Range(2, float(H) - 2), rnd.Range(0.4f, 1.1f), 0.8f);
+  c.AddMask(light, Hex(0xf09080) * 0.5f);
+  dark.Scale(0.7f);
+  c.PaintMask(dark, Hex(0x3a0806), 0, 0);
   c.Clamp();
   return c;
 }
@@ -437,9 +441,11 @@ Canvas DrawEndPicture() {
   Mask sun(W, H);
   MaskDisc(sun, sx, sy, sr, 1.5f);
   for (int y = 0; y < H; ++y) {
-    const float below = (float(y) - (sy - sr * 0.2f)) / (sr * 1.2f);
-    const float stripe = below > 0 ? std::fmod(float(y) - (sy - sr * 0.2f), 18.0f) : 99.0f;
-    const bool gap = below > 0 && stripe < 3.0f + 6.0f * below;
+    // Gaps that widen towards the horizon, over the lower half of the sun.
+    const float top = sy - sr * 0.55f;
+    const float below = (float(y) - top) / (horizon - top);
+    const float stripe = below > 0 ? std::fmod(float(y) - top, 14.0f) : 99.0f;
+    const bool gap = below > 0 && stripe < 1.5f + 7.0f * below;
     for (int x = 0; x < W; ++x) {
       if (gap || float(y) > horizon) sun.At(x, y) = 0;
     }
