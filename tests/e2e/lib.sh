@@ -1,0 +1,160 @@
+# lib.sh - shared by the end-to-end scripts: a virtual display of their own,
+# a work folder with the show's data, the real program started and watched.
+# Sourced by each tests/e2e/*.sh, which is run as: SCRIPT BIN_DIR TOOLS_DIR
+# (BIN_DIR holds pelorama and data/; TOOLS_DIR the test tools such as
+# x_close_window). Every wait has a generous time-out; no
+# script asserts on timing.
+set -u
+
+E2E_BIN_DIR="${1:?usage: $0 BIN_DIR TOOLS_DIR}"
+E2E_BIN_DIR="$(cd "$E2E_BIN_DIR" && pwd)"
+E2E_TOOLS_DIR="${2:-$E2E_BIN_DIR/../tests}"
+E2E_TMP="$(mktemp -d /tmp/pelorama-e2e-XXXXXX)"
+XVFB_PID=""
+SHOW_PID=""
+SHOW_STATUS=""
+export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+export NO_AT_BRIDGE=1
+
+e2e_cleanup() {
+  [ -n "$SHOW_PID" ] && kill "$SHOW_PID" 2>/dev/null
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  wait 2>/dev/null
+  if [ "${E2E_KEEP:-0}" = "1" ]; then echo "kept $E2E_TMP"; else rm -rf "$E2E_TMP"; fi
+}
+trap e2e_cleanup EXIT
+
+e2e_fail() {
+  echo "FAIL: $*" >&2
+  if [ -n "${DISPLAY:-}" ] && command -v import >/dev/null; then
+    import -window root "$E2E_TMP/failure.png" 2>/dev/null && echo "screen at failure: $E2E_TMP/failure.png" >&2
+  fi
+  for log in "$E2E_TMP"/work/*.txt "$E2E_TMP"/show.out; do
+    [ -f "$log" ] && { echo "--- $log"; cat "$log"; } >&2
+  done
+  E2E_KEEP=1
+  exit 1
+}
+
+# e2e_start_xvfb WIDTHxHEIGHT: an X server of our own on a free display.
+e2e_start_xvfb() {
+  local size="$1"
+  Xvfb -displayfd 8 -screen 0 "${size}x24" -nolisten tcp -noreset 8>"$E2E_TMP/displayfd" \
+    >"$E2E_TMP/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  local n=0
+  while [ ! -s "$E2E_TMP/displayfd" ]; do
+    sleep 0.1
+    n=$((n + 1))
+    [ $n -gt 300 ] && e2e_fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
+  done
+  export DISPLAY=":$(head -n1 "$E2E_TMP/displayfd" | tr -d '[:space:]')"
+  n=0
+  until xdpyinfo >/dev/null 2>&1; do
+    sleep 0.1
+    n=$((n + 1))
+    [ $n -gt 300 ] && e2e_fail "display $DISPLAY does not answer"
+  done
+}
+
+# e2e_workdir: a fresh folder holding a copy of the show's data; prints nothing,
+# sets E2E_WORK.
+e2e_workdir() {
+  E2E_WORK="$E2E_TMP/work"
+  rm -rf "$E2E_WORK"
+  mkdir -p "$E2E_WORK"
+  if [ -d "$E2E_BIN_DIR/data" ]; then cp -r "$E2E_BIN_DIR/data" "$E2E_WORK/data"; fi
+}
+
+# e2e_start_show: pelorama in the work folder, in the background.
+e2e_start_show() {
+  (cd "$E2E_WORK" && exec "$E2E_BIN_DIR/pelorama") >"$E2E_TMP/show.out" 2>&1 &
+  SHOW_PID=$!
+}
+
+# e2e_find_window NAME: prints the id of a mapped top-level window with exactly
+# that name (xwininfo reads the names that SDL and GTK set alike).
+e2e_find_window() {
+  local name="$1" id
+  for id in $(xwininfo -root -children 2>/dev/null | awk -v q="\"$name\"" 'index($0, q) {print $1}'); do
+    if xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable"; then
+      echo "$id"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# e2e_wait_window NAME [TIMEOUT]: prints the window's id once it is mapped.
+e2e_wait_window() {
+  local name="$1" timeout="${2:-60}" id="" n=0
+  while [ $n -lt $((timeout * 10)) ]; do
+    id="$(e2e_find_window "$name")" && { echo "$id"; return 0; }
+    if [ -n "$SHOW_PID" ] && ! kill -0 "$SHOW_PID" 2>/dev/null; then return 1; fi
+    sleep 0.1
+    n=$((n + 1))
+  done
+  return 1
+}
+
+# e2e_wait_gone NAME [TIMEOUT]: waits until no mapped window has that name.
+e2e_wait_gone() {
+  local name="$1" timeout="${2:-60}" n=0
+  while e2e_find_window "$name" >/dev/null; do
+    sleep 0.1
+    n=$((n + 1))
+    [ $n -gt $((timeout * 10)) ] && return 1
+  done
+  return 0
+}
+
+# e2e_wait_exit [TIMEOUT]: waits for the show to end; its status in SHOW_STATUS.
+e2e_wait_exit() {
+  local timeout="${1:-120}" n=0
+  while kill -0 "$SHOW_PID" 2>/dev/null; do
+    sleep 0.1
+    n=$((n + 1))
+    [ $n -gt $((timeout * 10)) ] && e2e_fail "the show did not end within ${timeout}s"
+  done
+  wait "$SHOW_PID"
+  SHOW_STATUS=$?
+  SHOW_PID=""
+}
+
+# e2e_window_size ID: prints WIDTHxHEIGHT of the window's client area.
+e2e_window_size() {
+  xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'
+}
+
+# e2e_window_origin ID: prints X,Y of the window's client area on the screen.
+e2e_window_origin() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} END {print x "," y}'
+}
+
+e2e_screenshot() { import -window root "$1"; }
+
+# e2e_close_box ID: what a click on the window manager's close box sends.
+e2e_close_box() { "$E2E_TOOLS_DIR/x_close_window" "$1"; }
+
+# e2e_key ID KEY...: keys to the window that has the focus, after focusing ID.
+e2e_key() {
+  local id="$1"
+  shift
+  xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
+  xdotool key --clearmodifiers "$@"
+}
+
+# The logs' fixed lines, for comparing byte for byte.
+E2E_INIT_START=$'*-----------------------------------*\n*---------Halvo engin log-----------*\n\n-- create window...  OK\n'
+E2E_INIT_RENDERER=$'-- load texture...   OK\n-- load object ...   OK\n'
+E2E_INIT_END=$'-- close window...   OK\n\n*-----------Halvo end log-----------*\n'
+E2E_ERROR_START=$'*-----------------------------------*\n*-------Halvo error engin log-------*\n\n'
+E2E_ERROR_END=$'*--------Halvo end error log--------*\n'
+
+# e2e_expect_file NAME EXPECTED: the work folder's file holds exactly EXPECTED.
+e2e_expect_file() {
+  local file="$E2E_WORK/$1"
+  [ -f "$file" ] || e2e_fail "$1 was not written"
+  printf '%s' "$2" > "$E2E_TMP/expected"
+  cmp -s "$file" "$E2E_TMP/expected" || e2e_fail "$1 differs: $(diff <(cat -A "$E2E_TMP/expected") <(cat -A "$file"))"
+}

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Escape ends the show early; the close box and Alt+F4 end it through the quit
+# message. Each writes the closing log lines and exits with status 0.
+source "$(dirname "$0")/lib.sh"
+e2e_start_xvfb 640x480
+
+for way in escape close-box alt-f4; do
+  e2e_workdir
+  e2e_start_show
+  dialog=$(e2e_wait_window PeloramA) || e2e_fail "$way: no setup dialog"
+  e2e_key "$dialog" Return
+  show=$(e2e_wait_window "tavrin/pe") || e2e_fail "$way: no show window"
+  sleep 2
+  case "$way" in
+    escape) e2e_key "$show" Escape ;;
+    close-box) e2e_close_box "$show" ;;
+    alt-f4) e2e_key "$show" alt+F4 ;;
+  esac
+  e2e_wait_exit 30
+  [ "$SHOW_STATUS" -eq 0 ] || e2e_fail "$way: exit status $SHOW_STATUS"
+  e2e_expect_file Initialization.txt "$E2E_INIT_START$E2E_INIT_RENDERER$E2E_INIT_END"
+  e2e_expect_file error.txt "$E2E_ERROR_START$E2E_ERROR_END"
+  echo "$way: ended"
+done
+echo "PASS"

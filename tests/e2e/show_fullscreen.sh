@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# On a 640 x 480 display PLAY runs the show fullscreen, covering the screen; it
+# ends by itself and leaves both logs complete.
+source "$(dirname "$0")/lib.sh"
+e2e_start_xvfb 640x480
+e2e_workdir
+e2e_start_show
+
+dialog=$(e2e_wait_window PeloramA) || e2e_fail "no setup dialog"
+e2e_key "$dialog" Return
+show=$(e2e_wait_window "tavrin/pe") || e2e_fail "no show window"
+[ "$(e2e_window_size "$show")" = "640x480" ] || e2e_fail "window is $(e2e_window_size "$show")"
+[ "$(e2e_window_origin "$show")" = "0,0" ] || e2e_fail "window at $(e2e_window_origin "$show")"
+e2e_find_window "Jorv GL" >/dev/null && e2e_fail "the fallback box appeared"
+e2e_wait_exit 90
+[ "$SHOW_STATUS" -eq 0 ] || e2e_fail "exit status $SHOW_STATUS"
+e2e_expect_file Initialization.txt "$E2E_INIT_START$E2E_INIT_RENDERER$E2E_INIT_END"
+e2e_expect_file error.txt "$E2E_ERROR_START$E2E_ERROR_END"
+echo "PASS"
