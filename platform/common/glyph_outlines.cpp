@@ -48,10 +48,7 @@ char32_t AnsiToUnicode(std::uint32_t code) {
   return unit;
 }
 
-// Segments per curve when no chord deviation is given: fine enough that the
-// curves of a glyph filling the screen still look round.
-constexpr int kFineConicSegments = 8;
-constexpr int kFineCubicSegments = 12;
+// The most segments one curve is cut into, whatever the deviation asked for.
 constexpr int kMaxSegments = 64;
 
 using Vertex = std::array<GLdouble, 3>;  // what the GLU tessellator reads
@@ -59,7 +56,7 @@ using Contour = std::vector<Vertex>;
 
 struct Flattener {
   double scale = 1.0;      // font units to em
-  double deviation = 0.0;  // em; 0 for the fixed fine subdivision
+  double deviation = 0.0;  // em: the farthest a chord may stray from its curve
   std::vector<Contour> contours;
   double lastX = 0, lastY = 0;
 
@@ -68,10 +65,10 @@ struct Flattener {
     if (!c.empty() && c.back()[0] == x && c.back()[1] == y) return;
     c.push_back({x, y, 0.0});
   }
-  // Enough segments that the chord stays within `deviation` of the curve, from
-  // the bound on a Bezier curve's second derivative.
-  int Segments(double secondDifference, double factor, int fine) const {
-    if (deviation <= 0.0) return fine;
+  // Enough equal steps in t that every chord stays within `deviation` of the
+  // curve, from the bound on a Bezier curve's second derivative: big round
+  // curves get many segments, short ones few.
+  int Segments(double secondDifference, double factor) const {
     double n = std::ceil(std::sqrt(factor * secondDifference / deviation));
     return std::clamp(static_cast<int>(n), 1, kMaxSegments);
   }
@@ -99,7 +96,7 @@ int ConicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
   double x0 = f->lastX, y0 = f->lastY;
   double x1 = control->x * f->scale, y1 = control->y * f->scale;
   double x2 = to->x * f->scale, y2 = to->y * f->scale;
-  int n = f->Segments(std::hypot(x0 - 2 * x1 + x2, y0 - 2 * y1 + y2), 0.25, kFineConicSegments);
+  int n = f->Segments(std::hypot(x0 - 2 * x1 + x2, y0 - 2 * y1 + y2), 0.25);
   for (int i = 1; i <= n; ++i) {
     double t = static_cast<double>(i) / n, u = 1.0 - t;
     f->Add(u * u * x0 + 2 * u * t * x1 + t * t * x2, u * u * y0 + 2 * u * t * y1 + t * t * y2);
@@ -116,7 +113,7 @@ int CubicTo(const FT_Vector* control1, const FT_Vector* control2, const FT_Vecto
   double x2 = control2->x * f->scale, y2 = control2->y * f->scale;
   double x3 = to->x * f->scale, y3 = to->y * f->scale;
   double d = std::max(std::hypot(x0 - 2 * x1 + x2, y0 - 2 * y1 + y2), std::hypot(x1 - 2 * x2 + x3, y1 - 2 * y2 + y3));
-  int n = f->Segments(d, 0.75, kFineCubicSegments);
+  int n = f->Segments(d, 0.75);
   for (int i = 1; i <= n; ++i) {
     double t = static_cast<double>(i) / n, u = 1.0 - t;
     double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, e = t * t * t;
@@ -169,7 +166,8 @@ bool LoadGlyph(FT_Face face, std::uint32_t code, float deviation, GLUtesselator*
 
   Flattener flat;
   flat.scale = 1.0 / face->units_per_EM;
-  flat.deviation = deviation;
+  // No deviation means one design unit of the font, as the desktop defines it.
+  flat.deviation = deviation > 0.0f ? deviation : flat.scale;
   FT_Outline_Funcs funcs{};
   funcs.move_to = MoveTo;
   funcs.line_to = LineTo;

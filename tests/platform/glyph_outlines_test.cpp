@@ -5,8 +5,11 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_BBOX_H
+#include FT_OUTLINE_H
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -217,8 +220,9 @@ TEST(CreateFont, IsNullWhenNoFaceIsInstalled) {
   EXPECT_EQ(ShowFont(), nullptr);
 }
 
-// Advances straight from FreeType for the face the show's font must resolve to;
-// they also prove that codes go through Windows-1252.
+// Advances and exact outline bounds straight from FreeType for the face the
+// show's font must resolve to; they also prove that codes go through
+// Windows-1252.
 TEST_F(GlyphOutlines, ComicSansBoldIsComicNeueBoldWithAnsiCodes) {
   if (!std::filesystem::exists(kComicNeueBold)) GTEST_SKIP() << "fonts-comic-neue is not installed";
   ASSERT_TRUE(BuildShowFont());
@@ -231,14 +235,111 @@ TEST_F(GlyphOutlines, ComicSansBoldIsComicNeueBoldWithAnsiCodes) {
     unsigned code;
     FT_ULong unicode;
   };
-  for (Case c : {Case{'W', 'W'}, Case{'i', 'i'}, Case{' ', ' '}, Case{0x80, 0x20AC}, Case{0x85, 0x2026},
+  for (Case c : {Case{'W', 'W'}, Case{'i', 'i'}, Case{' ', ' '}, Case{'O', 'O'}, Case{'o', 'o'}, Case{'S', 'S'},
+                 Case{'@', '@'}, Case{'3', '3'}, Case{0x80, 0x20AC}, Case{0x85, 0x2026},
                  Case{0x99, 0x2122}, Case{0x9F, 0x0178}, Case{0xE9, 0xE9}, Case{0xFE, 0xFE}}) {
     FT_UInt index = FT_Get_Char_Index(face, c.unicode);
     ASSERT_NE(index, 0u) << std::hex << c.unicode;
     ASSERT_EQ(FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE), 0);
     float advance = static_cast<float>(face->glyph->metrics.horiAdvance) / face->units_per_EM;
-    EXPECT_NEAR(metrics_[c.code].gmfCellIncX, advance, 1e-6) << "code " << std::hex << c.code;
-    EXPECT_EQ(metrics_[c.code].gmfCellIncY, 0.0f);
+    const plat::GlyphMetricsFloat& m = metrics_[c.code];
+    EXPECT_NEAR(m.gmfCellIncX, advance, 1e-6) << "code " << std::hex << c.code;
+    EXPECT_EQ(m.gmfCellIncY, 0.0f);
+    if (c.code == ' ') continue;
+    FT_BBox box;
+    ASSERT_EQ(FT_Outline_Get_BBox(&face->glyph->outline, &box), 0);
+    float unit = 1.0f / face->units_per_EM, tolerance = 1.01f * unit;
+    EXPECT_NEAR(m.gmfptGlyphOrigin.x, box.xMin * unit, tolerance) << std::hex << c.code;
+    EXPECT_NEAR(m.gmfptGlyphOrigin.y, box.yMax * unit, tolerance) << std::hex << c.code;
+    EXPECT_NEAR(m.gmfBlackBoxX, (box.xMax - box.xMin) * unit, 2 * tolerance) << std::hex << c.code;
+    EXPECT_NEAR(m.gmfBlackBoxY, (box.yMax - box.yMin) * unit, 2 * tolerance) << std::hex << c.code;
+  }
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+}
+
+// Points on the exact curves of a FreeType outline, in em.
+struct CurveSampler {
+  float unit = 1;
+  FT_Vector last{};
+  std::vector<std::array<float, 2>> points;
+  void Add(double x, double y) { points.push_back({static_cast<float>(x * unit), static_cast<float>(y * unit)}); }
+  static int Move(const FT_Vector* to, void* user) {
+    static_cast<CurveSampler*>(user)->last = *to;
+    return 0;
+  }
+  static int Line(const FT_Vector* to, void* user) {
+    static_cast<CurveSampler*>(user)->last = *to;
+    return 0;
+  }
+  static int Conic(const FT_Vector* c, const FT_Vector* to, void* user) {
+    auto* s = static_cast<CurveSampler*>(user);
+    for (int i = 1; i < 50; ++i) {
+      double t = i / 50.0, u = 1 - t;
+      s->Add(u * u * s->last.x + 2 * u * t * c->x + t * t * to->x, u * u * s->last.y + 2 * u * t * c->y + t * t * to->y);
+    }
+    s->last = *to;
+    return 0;
+  }
+  static int Cubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+    auto* s = static_cast<CurveSampler*>(user);
+    for (int i = 1; i < 50; ++i) {
+      double t = i / 50.0, u = 1 - t;
+      double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+      s->Add(a * s->last.x + b * c1->x + c * c2->x + d * to->x, a * s->last.y + b * c1->y + c * c2->y + d * to->y);
+    }
+    s->last = *to;
+    return 0;
+  }
+};
+
+float DistanceToSegment(const std::array<float, 2>& p, const Point& a, const Point& b) {
+  float dx = b[0] - a[0], dy = b[1] - a[1];
+  float length2 = dx * dx + dy * dy;
+  float t = length2 > 0 ? std::clamp(((p[0] - a[0]) * dx + (p[1] - a[1]) * dy) / length2, 0.0f, 1.0f) : 0.0f;
+  return std::hypot(p[0] - a[0] - t * dx, p[1] - a[1] - t * dy);
+}
+
+// With no deviation given, the flattened outline (the sides' edges, seen
+// from the front) stays within about one design unit of every curve.
+TEST_F(GlyphOutlines, FlattensCurvesToWithinADesignUnit) {
+  if (!std::filesystem::exists(kComicNeueBold)) GTEST_SKIP() << "fonts-comic-neue is not installed";
+  ASSERT_TRUE(BuildShowFont());
+  FT_Library library;
+  FT_Face face;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  ASSERT_EQ(FT_New_Face(library, kComicNeueBold, 0, &face), 0);
+  float unit = 1.0f / face->units_per_EM;
+  for (char code : {'O', 'S', '@', 'g'}) {
+    ASSERT_EQ(FT_Load_Glyph(face, FT_Get_Char_Index(face, code), FT_LOAD_NO_SCALE), 0);
+    CurveSampler sampler;
+    sampler.unit = unit;
+    FT_Outline_Funcs funcs{};
+    funcs.move_to = CurveSampler::Move;
+    funcs.line_to = CurveSampler::Line;
+    funcs.conic_to = CurveSampler::Conic;
+    funcs.cubic_to = CurveSampler::Cubic;
+    ASSERT_EQ(FT_Outline_Decompose(&face->glyph->outline, &funcs, &sampler), 0);
+    ASSERT_FALSE(sampler.points.empty());
+
+    std::vector<std::pair<Point, Point>> edges;
+    for (const Polygon& p : Glyph(static_cast<unsigned char>(code))) {
+      Box b = Bounds({p});
+      if (b.minZ > -1e-3f || b.maxZ < -0.2f + 1e-3f) continue;  // a face, not a side
+      for (int k = 0; k < 3; ++k) {
+        if (std::fabs(p[k][2] - p[(k + 1) % 3][2]) < 1e-3f) edges.push_back({p[k], p[(k + 1) % 3]});
+      }
+    }
+    ASSERT_FALSE(edges.empty());
+    float worst = 0;
+    for (const auto& point : sampler.points) {
+      float nearest = 1e9f;
+      for (const auto& e : edges) nearest = std::min(nearest, DistanceToSegment(point, e.first, e.second));
+      worst = std::max(worst, nearest);
+    }
+    // Feedback's window coordinates add a little rounding of their own.
+    EXPECT_LT(worst, 1.5f * unit) << code;
+    EXPECT_GT(edges.size(), 20u) << code;
   }
   FT_Done_Face(face);
   FT_Done_FreeType(library);
