@@ -23,7 +23,7 @@ float Smoothstep(float e0, float e1, float x) {
   return t * t * (3 - 2 * t);
 }
 
-// A field of small stars above maxY, a third of them warm.
+// A field of small stars above maxY, about a third of them warm.
 void AddStars(Canvas& c, uint32_t seed, int count, float maxY, float brightness) {
   Random rnd(seed);
   Mask m(c.Width(), c.Height());
@@ -207,7 +207,7 @@ Canvas DrawBanner() {
 
   // A glowing portal: rings around a bright core, like looking down a tunnel.
   const float cx = 256, cy = 285;
-  Mask rings(W, H), core(W, H), rays(W, H);
+  Mask core(W, H), rays(W, H);
   const Rgb ringColours[] = {Hex(0xff5ad0), Hex(0xd050ff), Hex(0x8a60ff), Hex(0x4a80ff), Hex(0x30c0ff),
                              Hex(0x30ffd8)};
   Canvas ringLight(W, H);
