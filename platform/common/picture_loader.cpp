@@ -18,6 +18,10 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <sys/stat.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/common/gdi_objects.h"
 #include "platform/platform.h"
@@ -113,10 +117,12 @@ unsigned char* DecodeJpegBgrx(const unsigned char* data, std::size_t size, int* 
 bool ReadWholeFile(const std::string& path, std::vector<unsigned char>* bytes) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return false;
-  unsigned char chunk[65536];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes->insert(bytes->end(), chunk, chunk + got);
-  bool ok = std::ferror(file) == 0;
+  struct stat info;
+  bool ok = fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
+  if (ok) {
+    bytes->resize(static_cast<std::size_t>(info.st_size));
+    ok = std::fread(bytes->data(), 1, bytes->size(), file) == bytes->size();
+  }
   std::fclose(file);
   return ok;
 }
@@ -152,12 +158,17 @@ bool Utf16ToUtf8(const char16_t* text, std::string* out) {
 
 // --------------------------------------------------------------- resampling ---
 
+// Weights are fixed point: kWeightOne is 1.
+constexpr int kWeightShift = 12;
+constexpr int kWeightOne = 1 << kWeightShift;
+
 // For each destination pixel along one axis, the source pixels it takes and
-// their weights (summing to 1).
+// their weights (summing to kWeightOne).
 struct AxisTaps {
   std::vector<int> first;  // index into index/weight per destination pixel, plus an end
   std::vector<int> index;
-  std::vector<float> weight;
+  std::vector<std::int32_t> weight;
+  bool single = true;  // every destination pixel takes exactly one source pixel
 };
 
 // Destination pixels [0, count) cover source positions start + i * step to
@@ -167,13 +178,16 @@ AxisTaps MakeTaps(int count, double start, double step, int size) {
   AxisTaps taps;
   taps.first.reserve(count + 1);
   double span = std::fabs(step);
+  std::vector<double> exact;
+  auto clamp = [size](long k) { return static_cast<int>(k < 0 ? 0 : (k >= size ? size - 1 : k)); };
   for (int i = 0; i < count; ++i) {
-    taps.first.push_back(static_cast<int>(taps.index.size()));
+    std::size_t begin = taps.index.size();
+    taps.first.push_back(static_cast<int>(begin));
     double a = start + i * step;
     double b = a + step;
     double lo = a < b ? a : b;
     double hi = a < b ? b : a;
-    auto clamp = [size](long k) { return static_cast<int>(k < 0 ? 0 : (k >= size ? size - 1 : k)); };
+    exact.clear();
     if (span > 1.0) {
       // Shrinking: the mean over the source interval, partial pixels weighted
       // by how much of them it covers.
@@ -183,26 +197,61 @@ AxisTaps MakeTaps(int count, double start, double step, int size) {
         double overlap = std::fmin(hi, static_cast<double>(k + 1)) - std::fmax(lo, static_cast<double>(k));
         if (overlap <= 0) continue;
         taps.index.push_back(clamp(k));
-        taps.weight.push_back(static_cast<float>(overlap / span));
+        exact.push_back(overlap / span);
       }
     } else {
       // Growing (or the same size): bilinear between the two nearest centres.
       double centre = (lo + hi) / 2 - 0.5;
       long k = static_cast<long>(std::floor(centre));
       double f = centre - k;
-      if (f < 1e-9) {
-        taps.index.push_back(clamp(k));
-        taps.weight.push_back(1.0f);
+      if (f < 1e-9 || f > 1 - 1e-9) {
+        taps.index.push_back(clamp(f < 0.5 ? k : k + 1));
+        exact.push_back(1.0);
       } else {
         taps.index.push_back(clamp(k));
-        taps.weight.push_back(static_cast<float>(1 - f));
+        exact.push_back(1 - f);
         taps.index.push_back(clamp(k + 1));
-        taps.weight.push_back(static_cast<float>(f));
+        exact.push_back(f);
       }
     }
+    // Rounded weights, the rounding left over given to the largest one, so
+    // every pixel's weights sum to exactly one.
+    std::int32_t total = 0;
+    std::size_t largest = 0;
+    for (std::size_t t = 0; t < exact.size(); ++t) {
+      auto w = static_cast<std::int32_t>(std::lround(exact[t] * kWeightOne));
+      taps.weight.push_back(w);
+      total += w;
+      if (exact[t] > exact[largest]) largest = t;
+    }
+    taps.weight[begin + largest] += kWeightOne - total;
+    if (exact.size() != 1) taps.single = false;
   }
   taps.first.push_back(static_cast<int>(taps.index.size()));
   return taps;
+}
+
+// acc[k] += weight * bytes[k] for k in [0, count): the inner loop of every
+// resampled row that takes more than one source row, sixteen bytes at a time
+// where the processor allows.
+void AccumulateRow(std::int32_t* acc, const unsigned char* bytes, std::size_t count, std::int32_t weight) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i w = _mm_set1_epi16(static_cast<short>(weight));  // weights fit 13 bits
+  for (; k + 16 <= count; k += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + k));
+    __m128i halves[2] = {_mm_unpacklo_epi8(v, zero), _mm_unpackhi_epi8(v, zero)};
+    for (int h = 0; h < 2; ++h) {
+      __m128i low = _mm_mullo_epi16(halves[h], w);
+      __m128i high = _mm_mulhi_epu16(halves[h], w);
+      __m128i* out = reinterpret_cast<__m128i*>(acc + k + h * 8);
+      _mm_storeu_si128(out, _mm_add_epi32(_mm_loadu_si128(out), _mm_unpacklo_epi16(low, high)));
+      _mm_storeu_si128(out + 1, _mm_add_epi32(_mm_loadu_si128(out + 1), _mm_unpackhi_epi16(low, high)));
+    }
+  }
+#endif
+  for (; k < count; ++k) acc[k] += weight * bytes[k];
 }
 
 class JpegPicture final : public Picture {
@@ -284,46 +333,87 @@ Result JpegPicture::Render(DeviceContext dc, std::int32_t x, std::int32_t y, std
   AxisTaps down = MakeTaps(outHeight, v0 + (clipTop - top) * stepV, stepV, height_);
 
   // Each destination row: first the weighted sum of its source rows over the
-  // columns it needs, then the horizontal taps of that sum.
+  // columns it needs (in 1/16 steps), then the horizontal taps of that sum.
+  // Rows and columns taken whole (the same size, or whole-pixel steps) skip
+  // their pass.
   int firstColumn = width_, lastColumn = 0;
   for (int i : across.index) {
     if (i < firstColumn) firstColumn = i;
     if (i > lastColumn) lastColumn = i;
   }
-  std::vector<float> sum(static_cast<std::size_t>(lastColumn - firstColumn + 1) * 3);
+  std::size_t span = static_cast<std::size_t>(lastColumn - firstColumn + 1) * 4;  // bytes of the columns used
+  std::vector<std::int32_t> sum(span);
+  std::vector<std::uint16_t> vertical(span);
   std::size_t sourceRowBytes = static_cast<std::size_t>(width_) * 4;
   std::size_t targetRowBytes = static_cast<std::size_t>(bitmap->width) * 4;
   for (int r = 0; r < outHeight; ++r) {
-    std::fill(sum.begin(), sum.end(), 0.0f);
-    for (int t = down.first[r]; t < down.first[r + 1]; ++t) {
-      const unsigned char* source = pixels_ + sourceRowBytes * down.index[t] + firstColumn * 4;
-      float w = down.weight[t];
-      float* acc = sum.data();
-      for (int c = firstColumn; c <= lastColumn; ++c, source += 4, acc += 3) {
-        acc[0] += w * source[0];
-        acc[1] += w * source[1];
-        acc[2] += w * source[2];
-      }
-    }
     int deviceRow = clipTop + r;
     int storedRow = bitmap->height > 0 ? rows - 1 - deviceRow : deviceRow;  // bottom-up bitmaps
-    unsigned char* target = bitmap->pixels.data() + targetRowBytes * storedRow + clipLeft * 4;
-    for (int i = 0; i < outWidth; ++i, target += 4) {
-      float b = 0, g = 0, red = 0;
-      for (int t = across.first[i]; t < across.first[i + 1]; ++t) {
-        const float* acc = sum.data() + (across.index[t] - firstColumn) * 3;
-        float w = across.weight[t];
-        b += w * acc[0];
-        g += w * acc[1];
-        red += w * acc[2];
+    unsigned char* target = bitmap->pixels.data() + targetRowBytes * storedRow + static_cast<std::size_t>(clipLeft) * 4;
+    int tapsBegin = down.first[r], tapsEnd = down.first[r + 1];
+
+    if (tapsEnd - tapsBegin == 1) {
+      // One source row: its pixels go straight to the horizontal taps.
+      const unsigned char* source = pixels_ + sourceRowBytes * down.index[tapsBegin];
+      if (across.single) {
+        for (int i = 0; i < outWidth; ++i) {
+          std::memcpy(target + static_cast<std::size_t>(i) * 4,
+                      source + static_cast<std::size_t>(across.index[across.first[i]]) * 4, 4);
+          target[static_cast<std::size_t>(i) * 4 + 3] = 0;
+        }
+        continue;
       }
-      auto byte = [](float v) {
-        return static_cast<unsigned char>(v <= 0 ? 0 : (v >= 255 ? 255 : static_cast<int>(v + 0.5f)));
-      };
-      target[0] = byte(b);
-      target[1] = byte(g);
-      target[2] = byte(red);
-      target[3] = 0;
+      for (int i = 0; i < outWidth; ++i) {
+        std::int32_t b = 0, g = 0, red = 0;
+        for (int t = across.first[i]; t < across.first[i + 1]; ++t) {
+          const unsigned char* p = source + static_cast<std::size_t>(across.index[t]) * 4;
+          std::int32_t w = across.weight[t];
+          b += w * p[0];
+          g += w * p[1];
+          red += w * p[2];
+        }
+        unsigned char* out = target + static_cast<std::size_t>(i) * 4;
+        out[0] = static_cast<unsigned char>((b + kWeightOne / 2) >> kWeightShift);
+        out[1] = static_cast<unsigned char>((g + kWeightOne / 2) >> kWeightShift);
+        out[2] = static_cast<unsigned char>((red + kWeightOne / 2) >> kWeightShift);
+        out[3] = 0;
+      }
+      continue;
+    }
+
+    std::fill(sum.begin(), sum.end(), 0);
+    for (int t = tapsBegin; t < tapsEnd; ++t) {
+      const unsigned char* source = pixels_ + sourceRowBytes * down.index[t] + static_cast<std::size_t>(firstColumn) * 4;
+      std::int32_t w = down.weight[t];
+      AccumulateRow(sum.data(), source, span, w);
+    }
+    if (across.single) {
+      for (int i = 0; i < outWidth; ++i) {
+        const std::int32_t* acc = sum.data() + static_cast<std::size_t>(across.index[across.first[i]] - firstColumn) * 4;
+        unsigned char* out = target + static_cast<std::size_t>(i) * 4;
+        out[0] = static_cast<unsigned char>((acc[0] + kWeightOne / 2) >> kWeightShift);
+        out[1] = static_cast<unsigned char>((acc[1] + kWeightOne / 2) >> kWeightShift);
+        out[2] = static_cast<unsigned char>((acc[2] + kWeightOne / 2) >> kWeightShift);
+        out[3] = 0;
+      }
+      continue;
+    }
+    for (std::size_t k = 0; k < span; ++k) vertical[k] = static_cast<std::uint16_t>((sum[k] + 8) >> 4);
+    for (int i = 0; i < outWidth; ++i) {
+      std::int32_t b = 0, g = 0, red = 0;
+      for (int t = across.first[i]; t < across.first[i + 1]; ++t) {
+        const std::uint16_t* p = vertical.data() + static_cast<std::size_t>(across.index[t] - firstColumn) * 4;
+        std::int32_t w = across.weight[t];
+        b += w * p[0];
+        g += w * p[1];
+        red += w * p[2];
+      }
+      constexpr int kShift = kWeightShift * 2 - 4;
+      unsigned char* out = target + static_cast<std::size_t>(i) * 4;
+      out[0] = static_cast<unsigned char>((b + (1 << (kShift - 1))) >> kShift);
+      out[1] = static_cast<unsigned char>((g + (1 << (kShift - 1))) >> kShift);
+      out[2] = static_cast<unsigned char>((red + (1 << (kShift - 1))) >> kShift);
+      out[3] = 0;
     }
   }
   return S_OK;
