@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/program_state.h"
+#include "assets/outline_font.h"
 #include "display/display_window.h"
 #include "display/renderer_init.h"
 #include "model/lwo_model.h"
@@ -537,6 +538,49 @@ TEST_F(ShowTest, FpsLineOnlyWhileToggleCountIsOdd) {
       EXPECT_EQ(g_fpsFrameCount, 0.0f);
     }
   }
+}
+
+// The line itself, in the outline font: yellow glyphs near the top left, over
+// the black of t 0, and nothing of them with the overlay off. The glyphs take
+// the texture left bound (here white pictures, so they stay yellow).
+TEST_F(ShowTest, FpsLineIsDrawnInYellowNearTheTopLeft) {
+  plat::DeviceContext savedDc = g_deviceContext;
+  g_deviceContext = plat::CreateCompatibleDC(nullptr);
+  ASSERT_NE(g_deviceContext, nullptr);
+  BuildOutlineFont();
+  ASSERT_GT(g_glyphMetrics[static_cast<unsigned char>('F')].gmfCellIncX, 0.0f) << "no outline font here";
+  Colours white;
+  white.a.fill(Rgb{255, 255, 255});
+  white.b = white.a;
+  SetPictures(white);
+
+  for (std::uint32_t toggles : {1u, 0u}) {
+    SCOPED_TRACE("toggles: " + std::to_string(toggles));
+    ResetShowState();
+    g_fpsToggleCount = toggles;
+    RenderFrame();
+    RenderFrame();
+    const Frame f = Read();
+    int yellowTop = 0;
+    int litBelow = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const Rgb c = f.At(x, y);
+        const bool yellow = c[0] > 150 && c[1] > 150 && c[2] < 60;
+        if (y < kHeight / 4 && x < kWidth * 3 / 4 && yellow) ++yellowTop;
+        if (y >= kHeight / 4 && (c[0] | c[1] | c[2]) != 0) ++litBelow;
+      }
+    }
+    if (toggles == 1) {
+      EXPECT_GT(yellowTop, 50);
+    } else {
+      EXPECT_EQ(yellowTop, 0);
+    }
+    EXPECT_EQ(litBelow, 0);
+    MaybeSave(f, "fps_" + std::to_string(toggles));
+  }
+  plat::DeleteDC(g_deviceContext);
+  g_deviceContext = savedDc;
 }
 
 // -------------------------------------------------------------- pictures ---
