@@ -4,8 +4,10 @@
 //
 // Outlines come from FreeType in font units and are scaled to em units (the
 // em square is 1.0 high), flattened into polylines and filled with the GLU
-// tessellator. Nothing here knows about windows: the lists go into whatever GL
-// context is current. Depends on FreeType, fontconfig, GL and GLU.
+// tessellator; a deviation of 0 means one design unit of the font. Nothing
+// here knows about windows: the lists go into whatever GL context is current.
+// No hinting, no bitmaps, no face kept open between calls.
+// Depends on FreeType, fontconfig, GL and GLU.
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <fontconfig/fontconfig.h>
