@@ -92,16 +92,12 @@ int LoadPictureTexture(const char* path, GLuint* texture) {
   // A negative source height from the top edge draws the picture upright.
   picture->Render(memoryDC, 0, 0, w, h, 0, himetricHeight, himetricWidth, -himetricHeight, nullptr);
 
-  // Blue, green, red, reserved becomes red, green, blue, alpha, in place:
-  // the first and third bytes exchanged, the fourth set to 255, a whole
-  // pixel at a time.
+  // Blue, green, red, reserved becomes red, green, blue, alpha, in place.
   auto* pixel = static_cast<unsigned char*>(bits);
   for (long i = 0, count = static_cast<long>(w) * h; i < count; ++i, pixel += 4) {
-    std::uint32_t value;
-    std::memcpy(&value, pixel, 4);
-    std::uint32_t first = value & 0xFFu, third = (value >> 16) & 0xFFu;
-    value = (value & 0x0000FF00u) | (first << 16) | third;
-    std::memcpy(pixel, &value, 4);
+    unsigned char blue = pixel[0];
+    pixel[0] = pixel[2];
+    pixel[2] = blue;
     pixel[3] = 255;
   }
 
