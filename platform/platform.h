@@ -555,7 +555,8 @@ GdiHandle CreateFont(int height, int width, int escapement, int orientation, int
 // outlines of the font selected into `dc`, in the GL context current on it.
 // Glyphs are one em high, filled front and back, extruded `extrusion` em along
 // negative z, each list ending by moving the origin by the glyph's advance;
-// metrics are in em units. `deviation` 0 flattens the curves finely.
+// metrics are in em units. `deviation` 0 flattens the curves to within one
+// design unit of the font.
 bool UseFontOutlines(DeviceContext dc, std::uint32_t first, std::uint32_t count, std::uint32_t listBase,
                      float deviation, float extrusion, int format, GlyphMetricsFloat* metrics);
 
