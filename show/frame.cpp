@@ -82,7 +82,9 @@ int RenderFrame() {
     glLoadIdentity();
     glTranslatef(-6.0f, 7.0f, -20.0f);
     glColor3ub(255, 255, 0);
-    DrawCenteredText(g_fpsText);
+    // The line holds no conversion, so passing it through "%s" draws the same
+    // text and keeps a non-literal out of the format position.
+    DrawCenteredText("%s", g_fpsText);
   }
 
   glLoadIdentity();
