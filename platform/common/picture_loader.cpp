@@ -254,6 +254,49 @@ void AccumulateRow(std::int32_t* acc, const unsigned char* bytes, std::size_t co
   for (; k < count; ++k) acc[k] += weight * bytes[k];
 }
 
+// One destination row from a row of 128ths (four channels a pixel, from
+// source column `firstColumn` on): each pixel the weighted sum of its taps, the fourth
+// byte 0. Two taps at a time where the processor allows.
+void HorizontalTaps(const std::int16_t* row, int firstColumn, const AxisTaps& across, unsigned char* target,
+                    int outWidth) {
+  constexpr int kShift = kWeightShift + 7;
+  for (int i = 0; i < outWidth; ++i) {
+    int t = across.first[i];
+    int end = across.first[i + 1];
+    unsigned char* out = target + static_cast<std::size_t>(i) * 4;
+#if defined(__SSE2__)
+    __m128i acc = _mm_setzero_si128();
+    for (; t < end; t += 2) {
+      const std::int16_t* a = row + static_cast<std::ptrdiff_t>(across.index[t] - firstColumn) * 4;
+      bool pair = t + 1 < end;
+      const std::int16_t* b = pair ? row + static_cast<std::ptrdiff_t>(across.index[t + 1] - firstColumn) * 4 : a;
+      std::int32_t wa = across.weight[t], wb = pair ? across.weight[t + 1] : 0;
+      __m128i taps = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+                                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
+      __m128i weights = _mm_set1_epi32(static_cast<int>((static_cast<std::uint32_t>(wb) << 16) |
+                                                        (static_cast<std::uint32_t>(wa) & 0xFFFFu)));
+      acc = _mm_add_epi32(acc, _mm_madd_epi16(taps, weights));
+    }
+    acc = _mm_srai_epi32(_mm_add_epi32(acc, _mm_set1_epi32(1 << (kShift - 1))), kShift);
+    __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(acc, acc), _mm_setzero_si128());
+    std::uint32_t pixel = static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));
+    std::memcpy(out, &pixel, 4);
+    out[3] = 0;
+#else
+    std::int32_t acc[3] = {0, 0, 0};
+    for (; t < end; ++t) {
+      const std::int16_t* p = row + static_cast<std::ptrdiff_t>(across.index[t] - firstColumn) * 4;
+      for (int c = 0; c < 3; ++c) acc[c] += across.weight[t] * p[c];
+    }
+    for (int c = 0; c < 3; ++c) {
+      std::int32_t v = (acc[c] + (1 << (kShift - 1))) >> kShift;
+      out[c] = static_cast<unsigned char>(v < 0 ? 0 : (v > 255 ? 255 : v));
+    }
+    out[3] = 0;
+#endif
+  }
+}
+
 class JpegPicture final : public Picture {
  public:
   JpegPicture(unsigned char* pixels, int width, int height) : pixels_(pixels), width_(width), height_(height) {}
@@ -332,10 +375,9 @@ Result JpegPicture::Render(DeviceContext dc, std::int32_t x, std::int32_t y, std
   AxisTaps across = MakeTaps(outWidth, u0 + (clipLeft - left) * stepU, stepU, width_);
   AxisTaps down = MakeTaps(outHeight, v0 + (clipTop - top) * stepV, stepV, height_);
 
-  // Each destination row: first the weighted sum of its source rows over the
-  // columns it needs (in 1/16 steps), then the horizontal taps of that sum.
-  // Rows and columns taken whole (the same size, or whole-pixel steps) skip
-  // their pass.
+  // Each destination row: the weighted sum of its source rows over the
+  // columns it needs, kept as 128ths, then the horizontal taps of that row.
+  // A single source row, or single source columns, skip their pass.
   int firstColumn = width_, lastColumn = 0;
   for (int i : across.index) {
     if (i < firstColumn) firstColumn = i;
@@ -343,7 +385,7 @@ Result JpegPicture::Render(DeviceContext dc, std::int32_t x, std::int32_t y, std
   }
   std::size_t span = static_cast<std::size_t>(lastColumn - firstColumn + 1) * 4;  // bytes of the columns used
   std::vector<std::int32_t> sum(span);
-  std::vector<std::uint16_t> vertical(span);
+  std::vector<std::int16_t> vertical(span);
   std::size_t sourceRowBytes = static_cast<std::size_t>(width_) * 4;
   std::size_t targetRowBytes = static_cast<std::size_t>(bitmap->width) * 4;
   for (int r = 0; r < outHeight; ++r) {
@@ -351,70 +393,42 @@ Result JpegPicture::Render(DeviceContext dc, std::int32_t x, std::int32_t y, std
     int storedRow = bitmap->height > 0 ? rows - 1 - deviceRow : deviceRow;  // bottom-up bitmaps
     unsigned char* target = bitmap->pixels.data() + targetRowBytes * storedRow + static_cast<std::size_t>(clipLeft) * 4;
     int tapsBegin = down.first[r], tapsEnd = down.first[r + 1];
+    bool oneRow = tapsEnd - tapsBegin == 1;
+    const unsigned char* firstRow = pixels_ + sourceRowBytes * down.index[tapsBegin];
 
-    if (tapsEnd - tapsBegin == 1) {
-      // One source row: its pixels go straight to the horizontal taps.
-      const unsigned char* source = pixels_ + sourceRowBytes * down.index[tapsBegin];
+    if (oneRow && across.single) {
+      for (int i = 0; i < outWidth; ++i) {
+        std::memcpy(target + static_cast<std::size_t>(i) * 4,
+                    firstRow + static_cast<std::size_t>(across.index[across.first[i]]) * 4, 4);
+        target[static_cast<std::size_t>(i) * 4 + 3] = 0;
+      }
+      continue;
+    }
+
+    const unsigned char* columns = firstRow + static_cast<std::size_t>(firstColumn) * 4;
+    if (oneRow) {
+      for (std::size_t k = 0; k < span; ++k) vertical[k] = static_cast<std::int16_t>(columns[k] << 7);
+    } else {
+      std::fill(sum.begin(), sum.end(), 0);
+      for (int t = tapsBegin; t < tapsEnd; ++t) {
+        AccumulateRow(sum.data(), pixels_ + sourceRowBytes * down.index[t] + static_cast<std::size_t>(firstColumn) * 4,
+                      span, down.weight[t]);
+      }
       if (across.single) {
         for (int i = 0; i < outWidth; ++i) {
-          std::memcpy(target + static_cast<std::size_t>(i) * 4,
-                      source + static_cast<std::size_t>(across.index[across.first[i]]) * 4, 4);
-          target[static_cast<std::size_t>(i) * 4 + 3] = 0;
+          const std::int32_t* acc =
+              sum.data() + static_cast<std::size_t>(across.index[across.first[i]] - firstColumn) * 4;
+          unsigned char* out = target + static_cast<std::size_t>(i) * 4;
+          for (int c = 0; c < 3; ++c) out[c] = static_cast<unsigned char>((acc[c] + kWeightOne / 2) >> kWeightShift);
+          out[3] = 0;
         }
         continue;
       }
-      for (int i = 0; i < outWidth; ++i) {
-        std::int32_t b = 0, g = 0, red = 0;
-        for (int t = across.first[i]; t < across.first[i + 1]; ++t) {
-          const unsigned char* p = source + static_cast<std::size_t>(across.index[t]) * 4;
-          std::int32_t w = across.weight[t];
-          b += w * p[0];
-          g += w * p[1];
-          red += w * p[2];
-        }
-        unsigned char* out = target + static_cast<std::size_t>(i) * 4;
-        out[0] = static_cast<unsigned char>((b + kWeightOne / 2) >> kWeightShift);
-        out[1] = static_cast<unsigned char>((g + kWeightOne / 2) >> kWeightShift);
-        out[2] = static_cast<unsigned char>((red + kWeightOne / 2) >> kWeightShift);
-        out[3] = 0;
-      }
-      continue;
+      constexpr int kToHalf = kWeightShift - 7;
+      for (std::size_t k = 0; k < span; ++k)
+        vertical[k] = static_cast<std::int16_t>((sum[k] + (1 << (kToHalf - 1))) >> kToHalf);
     }
-
-    std::fill(sum.begin(), sum.end(), 0);
-    for (int t = tapsBegin; t < tapsEnd; ++t) {
-      const unsigned char* source = pixels_ + sourceRowBytes * down.index[t] + static_cast<std::size_t>(firstColumn) * 4;
-      std::int32_t w = down.weight[t];
-      AccumulateRow(sum.data(), source, span, w);
-    }
-    if (across.single) {
-      for (int i = 0; i < outWidth; ++i) {
-        const std::int32_t* acc = sum.data() + static_cast<std::size_t>(across.index[across.first[i]] - firstColumn) * 4;
-        unsigned char* out = target + static_cast<std::size_t>(i) * 4;
-        out[0] = static_cast<unsigned char>((acc[0] + kWeightOne / 2) >> kWeightShift);
-        out[1] = static_cast<unsigned char>((acc[1] + kWeightOne / 2) >> kWeightShift);
-        out[2] = static_cast<unsigned char>((acc[2] + kWeightOne / 2) >> kWeightShift);
-        out[3] = 0;
-      }
-      continue;
-    }
-    for (std::size_t k = 0; k < span; ++k) vertical[k] = static_cast<std::uint16_t>((sum[k] + 8) >> 4);
-    for (int i = 0; i < outWidth; ++i) {
-      std::int32_t b = 0, g = 0, red = 0;
-      for (int t = across.first[i]; t < across.first[i + 1]; ++t) {
-        const std::uint16_t* p = vertical.data() + static_cast<std::size_t>(across.index[t] - firstColumn) * 4;
-        std::int32_t w = across.weight[t];
-        b += w * p[0];
-        g += w * p[1];
-        red += w * p[2];
-      }
-      constexpr int kShift = kWeightShift * 2 - 4;
-      unsigned char* out = target + static_cast<std::size_t>(i) * 4;
-      out[0] = static_cast<unsigned char>((b + (1 << (kShift - 1))) >> kShift);
-      out[1] = static_cast<unsigned char>((g + (1 << (kShift - 1))) >> kShift);
-      out[2] = static_cast<unsigned char>((red + (1 << (kShift - 1))) >> kShift);
-      out[3] = 0;
-    }
+    HorizontalTaps(vertical.data(), firstColumn, across, target, outWidth);
   }
   return S_OK;
 }
