@@ -8,8 +8,19 @@ LwoFile::LwoFile(const char* path) : stream(path, std::ios::in | std::ios::binar
     std::fputs("nie ma go!!!", stdout);
     return;
   }
-  // Block reads until end of file: the image is exactly the file's bytes, also
-  // for files whose size the stream cannot tell in advance.
+  // One read when the stream can tell its size; then block reads until end of
+  // file, so the image is exactly the file's bytes also where it cannot.
+  stream.seekg(0, std::ios::end);
+  const std::streamoff size = stream.tellg();
+  stream.seekg(0, std::ios::beg);
+  if (size > 0 && stream.good()) {
+    bytes.resize(static_cast<std::size_t>(size));
+    stream.read(reinterpret_cast<char*>(bytes.data()), size);
+    bytes.resize(static_cast<std::size_t>(stream.gcount()));
+  }
+  stream.clear();
+  stream.seekg(static_cast<std::streamoff>(bytes.size()), std::ios::beg);
+  if (!stream.good()) stream.clear();
   char block[1 << 16];
   while (stream.read(block, sizeof block) || stream.gcount() > 0) {
     const auto* first = reinterpret_cast<const std::uint8_t*>(block);
@@ -19,3 +30,5 @@ LwoFile::LwoFile(const char* path) : stream(path, std::ios::in | std::ios::binar
 }
 
 std::vector<std::uint8_t> LwoFile::GetBytes() const { return bytes; }
+
+std::vector<std::uint8_t> LwoFile::ReleaseBytes() { return std::move(bytes); }

@@ -18,6 +18,9 @@ class LwoFile {
 
   // A copy of every byte of the file, in file order.
   std::vector<std::uint8_t> GetBytes() const;
+  // The image itself, leaving this one empty: for a caller that would only
+  // copy it and drop the file.
+  std::vector<std::uint8_t> ReleaseBytes();
 
  private:
   std::ifstream stream;

@@ -16,7 +16,9 @@ LwoModel::LwoModel(const char* path) {
 
 void LwoModel::LoadObject(const char* path) {
   LwoFile file(path);
-  parser = LwoParser(file.GetBytes());
+  // The parser's own image; moved rather than copied, since the file's copy
+  // would be dropped unread.
+  parser = LwoParser(file.ReleaseBytes());
   // Offsets are 32-bit signed: an image they cannot all address is refused.
   if (parser.bytes.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() - 8)) {
     throw std::out_of_range("file too large for 32-bit offsets");
@@ -101,6 +103,7 @@ void LwoModel::AssembleFaces() {
       const auto wanted = static_cast<std::size_t>(face.vertexCount);
       face.positions.reserve(wanted < left ? wanted : left);
       if (!lookup.Empty()) face.texCoords.reserve(wanted < left ? wanted : left);
+      std::vector<std::int32_t> drawCoord;
       std::uint32_t v = 0;
       while (indexCursor < list.indices.size() && v < static_cast<std::uint32_t>(face.vertexCount)) {
         const std::int32_t i = list.indices[indexCursor];
@@ -108,13 +111,14 @@ void LwoModel::AssembleFaces() {
         if (!lookup.Empty()) {
           const auto before = static_cast<std::int32_t>(face.texCoords.size());
           const int got = lookup.Append(i, static_cast<std::int32_t>(p), &face.texCoords);
-          if (oneCoordPerMap) face.drawCoord.push_back(got > 0 ? before : -1);
+          if (oneCoordPerMap) drawCoord.push_back(got > 0 ? before : -1);
         }
         ++v;
         ++indexCursor;
       }
       // Nothing else holds the working face, so it is moved, not copied.
       faces.push_back(std::move(face));
+      if (oneCoordPerMap) drawCoords.push_back(std::move(drawCoord));
     }
   }
 }

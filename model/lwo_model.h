@@ -14,15 +14,11 @@
 
 #include "model/lwo_parser.h"
 
+// Lists of positions and coordinates, kept in the face up to a quad's four.
 struct MeshFace {
-  std::vector<Point3> positions;
+  InlineList<Point3, 4> positions;
   std::int32_t vertexCount = 0;
-  std::vector<TexCoord> texCoords;
-  // Only for objects with more than one UV map, where texCoords holds a
-  // coordinate per map per vertex: for each vertex, the position in texCoords
-  // of the one Draw sends (the vertex's first, from the first map that gave it
-  // one), or -1 for none. Empty otherwise: Draw then pairs by position.
-  std::vector<std::int32_t> drawCoord;
+  InlineList<TexCoord, 4> texCoords;
 };
 
 class LwoModel {
@@ -45,6 +41,12 @@ class LwoModel {
   std::uint32_t textureName = 0;  // 0 until LoadTexture makes one: Draw then binds none
   LwoParser parser;
   std::vector<MeshFace> faces;
+  // Only for objects with more than one UV map, where a face's texCoords hold a
+  // coordinate per map per vertex: for face k and each of its vertices, the
+  // position in texCoords of the one Draw sends (the vertex's first, from the
+  // first map that gave it one), or -1 for none. Empty otherwise: Draw then
+  // pairs coordinates with vertices by position.
+  std::vector<std::vector<std::int32_t>> drawCoords;
 };
 
 // The show's model from "data/1.lwo"; null when it could not be loaded.

@@ -15,15 +15,16 @@ void LwoModel::LoadTexture(const char* path) {
 
 namespace {
 
-void SendFace(const MeshFace& face, GLenum mode, int corners) {
+// `drawCoord` is null with at most one UV map: coordinates then pair with
+// vertices by position.
+void SendFace(const MeshFace& face, const std::vector<std::int32_t>* drawCoord, GLenum mode, int corners) {
   glBegin(mode);
   for (int j = 0; j < corners; ++j) {
     const auto at = static_cast<std::size_t>(j);
-    if (face.drawCoord.empty()) {
-      // One UV map (or none): coordinates pair with vertices by position.
+    if (drawCoord == nullptr) {
       if (at < face.texCoords.size()) glTexCoord2f(face.texCoords[at].u, face.texCoords[at].v);
-    } else if (at < face.drawCoord.size() && face.drawCoord[at] >= 0) {
-      const TexCoord& c = face.texCoords[static_cast<std::size_t>(face.drawCoord[at])];
+    } else if (at < drawCoord->size() && (*drawCoord)[at] >= 0) {
+      const TexCoord& c = face.texCoords.at(static_cast<std::size_t>((*drawCoord)[at]));
       glTexCoord2f(c.u, c.v);
     }
     const Point3& p = face.positions.at(at);
@@ -38,11 +39,14 @@ void LwoModel::Draw() {
   glColor3f(1, 1, 1);
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, textureName);
-  for (const MeshFace& face : faces) {
+  const bool byRule = !drawCoords.empty();
+  for (std::size_t k = 0; k < faces.size(); ++k) {
+    const MeshFace& face = faces[k];
+    const std::vector<std::int32_t>* drawCoord = byRule ? &drawCoords.at(k) : nullptr;
     if (face.vertexCount == 3) {
-      SendFace(face, GL_TRIANGLES, 3);
+      SendFace(face, drawCoord, GL_TRIANGLES, 3);
     } else if (face.vertexCount == 4) {
-      SendFace(face, GL_QUADS, 4);
+      SendFace(face, drawCoord, GL_QUADS, 4);
     }
   }
 }

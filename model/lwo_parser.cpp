@@ -1,6 +1,7 @@
 // lwo_parser.cpp - big-endian readers and the chunk handlers (see lwo_parser.h).
 #include "model/lwo_parser.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -136,6 +137,12 @@ void LwoParser::ReadPoints(std::int32_t a) {
   pointLists.push_back(std::move(list));
 }
 
+// Bytes from the cursor to `end` that the image really holds.
+std::size_t LwoParser::Room(std::int32_t end) const {
+  const std::int64_t last = std::min<std::int64_t>(end, static_cast<std::int64_t>(bytes.size()));
+  return last > cursor ? static_cast<std::size_t>(last - cursor) : 0;
+}
+
 void LwoParser::ReadPolygons(std::int32_t a) {
   std::int32_t length;
   const std::int32_t end = ReadLengthAndEnd(a, &length);
@@ -145,6 +152,11 @@ void LwoParser::ReadPolygons(std::int32_t a) {
   // and PTCH are skipped like every other type, each still adding an empty
   // list so that polygon list n keeps pairing with point list n.
   if (type.chars[0] == 'F') {
+    // Room for as many polygons and indices as the chunk could hold (address
+    // space only: pages never written are never touched).
+    const std::size_t room = Room(end);
+    list.counts.reserve(room / 2);
+    list.indices.reserve(room / 2);
     while (cursor < end) {
       const std::uint16_t count = MaskVertexCount(ReadU2(cursor));
       list.counts.push_back(count);
@@ -176,6 +188,7 @@ void LwoParser::ReadVertexMap(std::int32_t a) {
   const std::int32_t end = ReadLengthAndEnd(a, &length);
   VertexMap map;
   if (!ReadMapHeader(end, &map)) return;
+  map.entries.reserve(Room(end) / (2 + 4 * std::size_t{map.dimension}));
   while (cursor < end) {
     VertexMapEntry entry;
     entry.pointIndex = ReadIndex(cursor);
@@ -191,6 +204,7 @@ void LwoParser::ReadDiscVertexMap(std::int32_t a) {
   const std::int32_t end = ReadLengthAndEnd(a, &length);
   DiscVertexMap map;
   if (!ReadMapHeader(end, &map)) return;
+  map.entries.reserve(Room(end) / (4 + 4 * std::size_t{map.dimension}));
   while (cursor < end) {
     VertexMapEntry entry;
     entry.pointIndex = ReadIndex(cursor);

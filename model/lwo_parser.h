@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "model/inline_list.h"
+
 struct Point3 {
   float x, y, z;
 };
@@ -40,7 +42,7 @@ struct PolygonList {
 struct VertexMapEntry {
   std::int32_t pointIndex = 0;
   std::int32_t polygonIndex = 0;  // disc maps only
-  std::vector<float> values;
+  InlineList<float, 2> values;  // a vector of `dimension` values, kept in place up to two
 };
 
 struct VertexMap {
@@ -91,6 +93,7 @@ class LwoParser {
 
  private:
   void Require(std::int32_t p, std::int32_t size) const;
+  std::size_t Room(std::int32_t end) const;
   std::int32_t ReadLengthAndEnd(std::int32_t a, std::int32_t* length);
   template <typename Map>
   bool ReadMapHeader(std::int32_t end, Map* map);

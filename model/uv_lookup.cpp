@@ -68,11 +68,15 @@ UvLookup::UvLookup(const LwoParser& parser, std::size_t pointLimit) {
     const std::size_t entries = map.entries.size();
     index.isDense = entries * 8 >= pointLimit;
     if (index.isDense) {
-      index.dense.assign(pointLimit, -1);
+      index.dense.assign(pointLimit, Slot{{0, 0}, -1});
       for (std::size_t e = 0; e < entries; ++e) {
-        const auto point = static_cast<std::size_t>(map.entries[e].pointIndex);
-        if (point < pointLimit && index.dense[point] < 0) {
-          index.dense[point] = static_cast<std::int32_t>(e);
+        const VertexMapEntry& entry = map.entries[e];
+        const auto point = static_cast<std::size_t>(entry.pointIndex);
+        if (point >= pointLimit || index.dense[point].entry != -1) continue;
+        if (entry.values.size() >= 2) {
+          index.dense[point] = Slot{EntryCoord(entry), 0};
+        } else {
+          index.dense[point] = Slot{{0, 0}, -2 - static_cast<std::int32_t>(e)};
         }
       }
     } else {
@@ -93,22 +97,28 @@ UvLookup::UvLookup(const LwoParser& parser, std::size_t pointLimit) {
   }
 }
 
-int UvLookup::Append(std::int32_t point, std::int32_t polygon, std::vector<TexCoord>* out) const {
+int UvLookup::Append(std::int32_t point, std::int32_t polygon, InlineList<TexCoord, 4>* out) const {
   const auto at = static_cast<std::size_t>(point);
   int added = 0;
   for (const MapIndex& index : maps_) {
-    std::int32_t found = -1;
+    bool received = false;
     if (index.isDense) {
-      if (at < index.dense.size()) found = index.dense[at];
+      if (at < index.dense.size()) {
+        const Slot& slot = index.dense[at];
+        if (slot.entry >= 0) {
+          out->push_back(slot.coord);
+          received = true;
+        } else if (slot.entry <= -2) {
+          EntryCoord(index.map->entries[static_cast<std::size_t>(-2 - slot.entry)]);  // throws
+        }
+      }
     } else {
       auto it = std::lower_bound(index.sparse.begin(), index.sparse.end(),
                                  std::make_pair(point, std::int32_t{-1}));
-      if (it != index.sparse.end() && it->first == point) found = it->second;
-    }
-    bool received = false;
-    if (found >= 0) {
-      out->push_back(EntryCoord(index.map->entries[static_cast<std::size_t>(found)]));
-      received = true;
+      if (it != index.sparse.end() && it->first == point) {
+        out->push_back(EntryCoord(index.map->entries[static_cast<std::size_t>(it->second)]));
+        received = true;
+      }
     }
     if (index.group >= 0) {
       const DiscGroup& group = groups_[static_cast<std::size_t>(index.group)];

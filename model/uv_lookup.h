@@ -23,7 +23,7 @@ class UvLookup {
   bool Empty() const { return maps_.empty(); }
   // Appends the coordinates of point `point` in polygon `polygon`, one for each
   // vertex map that holds it directly or through a disc map. Returns how many.
-  int Append(std::int32_t point, std::int32_t polygon, std::vector<TexCoord>* out) const;
+  int Append(std::int32_t point, std::int32_t polygon, InlineList<TexCoord, 4>* out) const;
 
  private:
   struct DiscHit {
@@ -35,10 +35,15 @@ class UvLookup {
     std::unordered_map<std::uint64_t, DiscHit> hits;
     std::vector<std::uint8_t> hasPoint;  // by point: quick "no disc entry at all"
   };
+  // A point's coordinate from its first entry, worked out in advance.
+  struct Slot {
+    TexCoord coord;
+    std::int32_t entry;  // -1: no entry; -2 - e: entry e, which has fewer than two values
+  };
   struct MapIndex {
     const VertexMap* map;
     bool isDense;
-    std::vector<std::int32_t> dense;                             // entry per point, -1 none
+    std::vector<Slot> dense;                                     // by point
     std::vector<std::pair<std::int32_t, std::int32_t>> sparse;  // (point, entry), sorted
     std::int32_t group;  // disc maps of the same name, -1 none
   };
