@@ -1,0 +1,110 @@
+# dialog_common.bash - what the setup dialog's end-to-end scripts share, on top
+# of lib.sh: finding the dialog and the show window, clicking a control of
+# template 101 by its dialog-unit rectangle, the window manager's close request.
+# Sourced after lib.sh; not a test of its own (its name does not end in .sh).
+
+# Template 101: the client area in dialog units, and the controls the scripts
+# click (x y width height).
+DLG_WIDTH_DU=143
+DLG_HEIGHT_DU=190
+declare -A DLG_CONTROL=(
+  [play]="6 158 50 14"
+  [close]="86 158 50 14"
+  [showfps]="81 124 49 10"
+  [r1024]="16 78 48 9"
+  [r800]="16 88 44 10"
+  [r1152]="16 98 48 10"
+  [fullscreen]="81 81 46 10"
+  [window]="81 91 40 10"
+  [b32]="15 123 24 10"
+  [b16]="15 133 24 10"
+  [b8]="15 143 20 10"
+)
+
+# dlg_wait_dialog: the dialog's window id once it is on the screen.
+dlg_wait_dialog() {
+  DLG_ID="$(e2e_wait_window PeloramA 60)" || e2e_fail "the setup dialog did not appear"
+  # Mapped is not yet drawn and ready for input: give it a moment to settle.
+  local n=0
+  until xwininfo -id "$DLG_ID" 2>/dev/null | grep -q IsViewable; do
+    sleep 0.1
+    n=$((n + 1))
+    [ $n -gt 300 ] && e2e_fail "the setup dialog never became viewable"
+  done
+  sleep 0.5
+}
+
+# dlg_click NAME: a mouse click in the middle of a control. The pixel size of a
+# dialog unit comes from the dialog's own client size.
+dlg_click() {
+  local rect="${DLG_CONTROL[$1]:?unknown control $1}"
+  local size width height
+  size="$(e2e_window_size "$DLG_ID")"
+  width="${size%x*}"
+  height="${size#*x}"
+  read -r x y w h <<<"$rect"
+  local px=$(( (2 * x + w) * width / (2 * DLG_WIDTH_DU) ))
+  local py=$(( (2 * y + h) * height / (2 * DLG_HEIGHT_DU) ))
+  xdotool mousemove --window "$DLG_ID" "$px" "$py" click 1 || e2e_fail "cannot click $1"
+  sleep 0.3
+}
+
+# dlg_show_window [TIMEOUT]: the id of the show's window "tavrin/pe" once it is
+# viewable. SDL names it in UTF-8, which this xdotool cannot read, so the
+# window tree is searched instead.
+dlg_show_window() {
+  local timeout="${1:-60}" n=0 id=""
+  while [ $n -lt $((timeout * 10)) ]; do
+    id="$(xwininfo -root -tree 2>/dev/null | awk '$2 == "\"tavrin/pe\":" {print $1; exit}')"
+    if [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q IsViewable; then
+      echo "$id"
+      return 0
+    fi
+    if [ -n "$SHOW_PID" ] && ! kill -0 "$SHOW_PID" 2>/dev/null; then return 1; fi
+    sleep 0.1
+    n=$((n + 1))
+  done
+  return 1
+}
+
+# dlg_any_show_window: succeeds when a "tavrin/pe" window exists, mapped or not.
+dlg_any_show_window() {
+  xwininfo -root -tree 2>/dev/null | grep -q '"tavrin/pe":'
+}
+
+# dlg_wm_close ID: what a window manager sends when the close box is clicked
+# (WM_DELETE_WINDOW). Xvfb runs no window manager, so a small client sends it.
+dlg_wm_close() {
+  local tool="$E2E_TMP/wm_close"
+  if [ ! -x "$tool" ]; then
+    cat >"$tool.c" <<'EOF'
+#include <X11/Xlib.h>
+#include <stdlib.h>
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  Display* display = XOpenDisplay(NULL);
+  if (display == NULL) return 1;
+  Window window = (Window)strtoul(argv[1], NULL, 0);
+  XEvent event = {0};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XCloseDisplay(display);
+  return 0;
+}
+EOF
+    cc -o "$tool" "$tool.c" -lX11 || e2e_fail "cannot build the close-request sender"
+  fi
+  "$tool" "$1" || e2e_fail "cannot send WM_DELETE_WINDOW to $1"
+}
+
+# dlg_end_show ID: Escape to the show, then wait for it to end; it also ends by
+# itself after its sixteen seconds.
+dlg_end_show() {
+  e2e_key "$1" Escape >/dev/null 2>&1
+  e2e_wait_exit 180
+}
