@@ -25,7 +25,8 @@ using DialogScript = std::function<void(WindowHandle dialog)>;
 
 // The next DialogBoxParam runs `script` (once) after WM_INITDIALOG. With no
 // script set, the dialog is answered with Enter. A dialog the script leaves
-// open makes DialogBoxParam return -1, a result no user can cause.
+// open makes DialogBoxParam return -1, a result no user can cause. Reset()
+// does not forget a script no dialog has used; SetDialogScript(nullptr) does.
 void SetDialogScript(DialogScript script);
 
 // A mouse click on control `id`. A disabled or missing control, a frame or a
