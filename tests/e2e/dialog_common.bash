@@ -50,57 +50,16 @@ dlg_click() {
 }
 
 # dlg_show_window [TIMEOUT]: the id of the show's window "tavrin/pe" once it is
-# viewable. SDL names it in UTF-8, which this xdotool cannot read, so the
-# window tree is searched instead.
-dlg_show_window() {
-  local timeout="${1:-60}" n=0 id=""
-  while [ $n -lt $((timeout * 10)) ]; do
-    id="$(xwininfo -root -tree 2>/dev/null | awk '$2 == "\"tavrin/pe\":" {print $1; exit}')"
-    if [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q IsViewable; then
-      echo "$id"
-      return 0
-    fi
-    if [ -n "$SHOW_PID" ] && ! kill -0 "$SHOW_PID" 2>/dev/null; then return 1; fi
-    sleep 0.1
-    n=$((n + 1))
-  done
-  return 1
-}
+# viewable.
+dlg_show_window() { e2e_wait_window "tavrin/pe" "${1:-60}"; }
 
 # dlg_any_show_window: succeeds when a "tavrin/pe" window exists, mapped or not.
 dlg_any_show_window() {
   xwininfo -root -tree 2>/dev/null | grep -q '"tavrin/pe":'
 }
 
-# dlg_wm_close ID: what a window manager sends when the close box is clicked
-# (WM_DELETE_WINDOW). Xvfb runs no window manager, so a small client sends it.
-dlg_wm_close() {
-  local tool="$E2E_TMP/wm_close"
-  if [ ! -x "$tool" ]; then
-    cat >"$tool.c" <<'EOF'
-#include <X11/Xlib.h>
-#include <stdlib.h>
-int main(int argc, char** argv) {
-  if (argc != 2) return 2;
-  Display* display = XOpenDisplay(NULL);
-  if (display == NULL) return 1;
-  Window window = (Window)strtoul(argv[1], NULL, 0);
-  XEvent event = {0};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, window, False, NoEventMask, &event);
-  XCloseDisplay(display);
-  return 0;
-}
-EOF
-    cc -o "$tool" "$tool.c" -lX11 || e2e_fail "cannot build the close-request sender"
-  fi
-  "$tool" "$1" || e2e_fail "cannot send WM_DELETE_WINDOW to $1"
-}
+# dlg_wm_close ID: what a window manager sends when the close box is clicked.
+dlg_wm_close() { e2e_close_box "$1" || e2e_fail "cannot send WM_DELETE_WINDOW to $1"; }
 
 # dlg_end_show ID: Escape to the show, then wait for it to end; it also ends by
 # itself after its sixteen seconds.
