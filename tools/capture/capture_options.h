@@ -1,0 +1,29 @@
+// capture_options.h - the capture tool's command line: where to write, how
+// many frames per clock tick, which mode of the setup dialog, the FPS line.
+// Parsing only; nothing here touches files or the show.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace capture {
+
+struct Options {
+  std::string outDir = "out";
+  int framesPerTick = 60;
+  int width = 640;
+  int height = 480;
+  bool fpsLine = false;
+  bool help = false;
+};
+
+// False with a one-line reason in `error` when the arguments cannot be used.
+bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error);
+std::string UsageText();
+
+// The controls a user clicks in the setup dialog before PLAY to get these
+// options: the resolution's radio button (none for 640 x 480, the start mode)
+// and the "Show FPS" box.
+std::vector<int> DialogClicksFor(const Options& options);
+
+}  // namespace capture
