@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "model/huge_pages.h"
+
 LwoFile::LwoFile(const char* path) : stream(path, std::ios::in | std::ios::binary) {
   if (stream.fail()) {
     std::fputs("nie ma go!!!", stdout);
@@ -14,6 +16,8 @@ LwoFile::LwoFile(const char* path) : stream(path, std::ios::in | std::ios::binar
   const std::streamoff size = stream.tellg();
   stream.seekg(0, std::ios::beg);
   if (size > 0 && stream.good()) {
+    bytes.reserve(static_cast<std::size_t>(size));
+    AdviseHugePagesFor(bytes);
     bytes.resize(static_cast<std::size_t>(size));
     stream.read(reinterpret_cast<char*>(bytes.data()), size);
     bytes.resize(static_cast<std::size_t>(stream.gcount()));

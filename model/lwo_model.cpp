@@ -6,6 +6,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "model/huge_pages.h"
 #include "model/lwo_file.h"
 #include "model/uv_lookup.h"
 
@@ -87,38 +88,50 @@ void LwoModel::AssembleFaces() {
   // Map look-ups are indexed once instead of searched per vertex; the result is
   // the same as the first-match searches (see uv_lookup.h).
   const UvLookup lookup(parser, pointLimit);
+  const bool withMaps = !lookup.Empty();
   const bool oneCoordPerMap = parser.vertexMaps.size() > 1;
 
   std::size_t polygonCount = faces.size();
   for (const PolygonList& list : parser.polygonLists) polygonCount += list.counts.size();
   faces.reserve(polygonCount);
+  AdviseHugePagesFor(faces);
 
-  for (std::size_t q = 0; q < parser.polygonLists.size(); ++q) {
-    const PolygonList& list = parser.polygonLists[q];
-    indexCursor = 0;
-    for (std::uint32_t p = 0; p < list.counts.size(); ++p) {
-      MeshFace face;
-      face.vertexCount = static_cast<std::int16_t>(list.counts[p]);
-      const std::size_t left = list.indices.size() - indexCursor;
-      const auto wanted = static_cast<std::size_t>(face.vertexCount);
-      face.positions.reserve(wanted < left ? wanted : left);
-      if (!lookup.Empty()) face.texCoords.reserve(wanted < left ? wanted : left);
-      std::vector<std::int32_t> drawCoord;
-      std::uint32_t v = 0;
-      while (indexCursor < list.indices.size() && v < static_cast<std::uint32_t>(face.vertexCount)) {
-        const std::int32_t i = list.indices[indexCursor];
-        face.positions.push_back(PointOf(parser, q, i));
-        if (!lookup.Empty()) {
-          const auto before = static_cast<std::int32_t>(face.texCoords.size());
-          const int got = lookup.Append(i, static_cast<std::int32_t>(p), &face.texCoords);
-          if (oneCoordPerMap) drawCoord.push_back(got > 0 ? before : -1);
+  // Each face is built in its place at the end of `faces` (nothing can tell
+  // that from a copy appended when complete); a face left half built by a
+  // failed read is taken off again.
+  bool building = false;
+  try {
+    for (std::size_t q = 0; q < parser.polygonLists.size(); ++q) {
+      const PolygonList& list = parser.polygonLists[q];
+      const std::vector<Point3>* points = q < parser.pointLists.size() ? &parser.pointLists[q].points : nullptr;
+      const std::size_t indexCount = list.indices.size();
+      indexCursor = 0;
+      for (std::uint32_t p = 0; p < list.counts.size(); ++p) {
+        MeshFace& face = faces.emplace_back();
+        building = true;
+        face.vertexCount = static_cast<std::int16_t>(list.counts[p]);
+        std::vector<std::int32_t> drawCoord;
+        std::uint32_t v = 0;
+        while (indexCursor < indexCount && v < static_cast<std::uint32_t>(face.vertexCount)) {
+          const std::int32_t i = list.indices[indexCursor];
+          if (points == nullptr || static_cast<std::size_t>(i) >= points->size()) {
+            PointOf(parser, q, i);  // throws, naming the list and the index
+          }
+          face.positions.push_back((*points)[static_cast<std::size_t>(i)]);
+          if (withMaps) {
+            const auto before = static_cast<std::int32_t>(face.texCoords.size());
+            const int got = lookup.Append(i, static_cast<std::int32_t>(p), &face.texCoords);
+            if (oneCoordPerMap) drawCoord.push_back(got > 0 ? before : -1);
+          }
+          ++v;
+          ++indexCursor;
         }
-        ++v;
-        ++indexCursor;
+        building = false;
+        if (oneCoordPerMap) drawCoords.push_back(std::move(drawCoord));
       }
-      // Nothing else holds the working face, so it is moved, not copied.
-      faces.push_back(std::move(face));
-      if (oneCoordPerMap) drawCoords.push_back(std::move(drawCoord));
     }
+  } catch (...) {
+    if (building) faces.pop_back();
+    throw;
   }
 }

@@ -7,55 +7,20 @@
 #include <limits>
 #include <stdexcept>
 
+#include "model/huge_pages.h"
+
 namespace {
 
 constexpr std::int64_t kMaxOffset = std::numeric_limits<std::int32_t>::max();
 
 }  // namespace
 
-void LwoParser::Require(std::int32_t p, std::int32_t size) const {
-  const std::int64_t end = static_cast<std::int64_t>(p) + size;
-  if (p >= 0 && end <= static_cast<std::int64_t>(bytes.size())) return;
+void LwoParser::FailRead(std::int32_t p, std::int32_t size) const {
   char reason[160];
   std::snprintf(reason, sizeof reason, "read of %d byte%s at offset %d is outside the %zu-byte file%s",
                 size, size == 1 ? "" : "s", p, bytes.size(),
                 bytes.empty() ? " (missing or empty)" : "");
   throw std::out_of_range(reason);
-}
-
-std::uint8_t LwoParser::ReadU1(std::int32_t p) {
-  Require(p, 1);
-  cursor += 1;
-  return bytes[static_cast<std::size_t>(p)];
-}
-
-std::uint16_t LwoParser::ReadU2(std::int32_t p) {
-  Require(p, 2);
-  const std::uint8_t* b = bytes.data() + p;
-  cursor += 2;
-  return static_cast<std::uint16_t>((b[0] << 8) | b[1]);
-}
-
-std::int32_t LwoParser::ReadU4(std::int32_t p) {
-  Require(p, 4);
-  const std::uint8_t* b = bytes.data() + p;
-  cursor += 4;
-  const std::uint32_t word = (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) |
-                             (std::uint32_t{b[2]} << 8) | std::uint32_t{b[3]};
-  std::int32_t value;
-  std::memcpy(&value, &word, sizeof value);
-  return value;
-}
-
-float LwoParser::ReadF4(std::int32_t p) {
-  Require(p, 4);
-  const std::uint8_t* b = bytes.data() + p;
-  cursor += 4;
-  const std::uint32_t word = (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) |
-                             (std::uint32_t{b[2]} << 8) | std::uint32_t{b[3]};
-  float value;
-  std::memcpy(&value, &word, sizeof value);
-  return value;
 }
 
 Id4 LwoParser::ReadID4(std::int32_t p) {
@@ -76,15 +41,6 @@ std::string LwoParser::ReadS0(std::int32_t p) {
   // Characters plus terminator, rounded up to even; the pad byte is not read.
   if ((text.size() + 1) % 2 != 0) cursor += 1;
   return text;
-}
-
-std::int32_t LwoParser::ReadIndex(std::int32_t p) {
-  Require(p, 1);
-  if (bytes[static_cast<std::size_t>(p)] != 0xFF) return ReadU2(p);
-  Require(p, 4);
-  const std::uint8_t* b = bytes.data() + p;
-  cursor += 4;
-  return (std::int32_t{b[1]} << 16) | (std::int32_t{b[2]} << 8) | std::int32_t{b[3]};
 }
 
 // The end of a chunk whose length field at `a` holds `length`: a + 4 + L. A
@@ -128,6 +84,7 @@ void LwoParser::ReadPoints(std::int32_t a) {
   const std::int64_t wanted = (static_cast<std::int64_t>(length) + 11) / 12;
   const std::int64_t possible = (static_cast<std::int64_t>(bytes.size()) - cursor) / 12 + 1;
   list.points.reserve(static_cast<std::size_t>(wanted < possible ? wanted : possible));
+  AdviseHugePagesFor(list.points);
   for (std::int64_t i = static_cast<std::int64_t>(a) + 4; i < end; i += 12) {
     const float x = ReadF4(cursor);
     const float y = ReadF4(cursor);
@@ -157,6 +114,8 @@ void LwoParser::ReadPolygons(std::int32_t a) {
     const std::size_t room = Room(end);
     list.counts.reserve(room / 2);
     list.indices.reserve(room / 2);
+    AdviseHugePagesFor(list.counts);
+    AdviseHugePagesFor(list.indices);
     while (cursor < end) {
       const std::uint16_t count = MaskVertexCount(ReadU2(cursor));
       list.counts.push_back(count);
@@ -189,6 +148,7 @@ void LwoParser::ReadVertexMap(std::int32_t a) {
   VertexMap map;
   if (!ReadMapHeader(end, &map)) return;
   map.entries.reserve(Room(end) / (2 + 4 * std::size_t{map.dimension}));
+  AdviseHugePagesFor(map.entries);
   while (cursor < end) {
     VertexMapEntry entry;
     entry.pointIndex = ReadIndex(cursor);
@@ -205,6 +165,7 @@ void LwoParser::ReadDiscVertexMap(std::int32_t a) {
   DiscVertexMap map;
   if (!ReadMapHeader(end, &map)) return;
   map.entries.reserve(Room(end) / (4 + 4 * std::size_t{map.dimension}));
+  AdviseHugePagesFor(map.entries);
   while (cursor < end) {
     VertexMapEntry entry;
     entry.pointIndex = ReadIndex(cursor);

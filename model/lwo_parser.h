@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -64,13 +65,39 @@ class LwoParser {
 
   // Readers: read at offset p (bounds-tested), then move the cursor on by the
   // bytes consumed, from wherever it stood.
-  std::uint8_t ReadU1(std::int32_t p);
-  std::uint16_t ReadU2(std::int32_t p);
-  std::int32_t ReadU4(std::int32_t p);
-  float ReadF4(std::int32_t p);
+  std::uint8_t ReadU1(std::int32_t p) {
+    Require(p, 1);
+    cursor += 1;
+    return bytes[static_cast<std::size_t>(p)];
+  }
+  std::uint16_t ReadU2(std::int32_t p) {
+    Require(p, 2);
+    const std::uint8_t* b = bytes.data() + p;
+    cursor += 2;
+    return static_cast<std::uint16_t>((b[0] << 8) | b[1]);
+  }
+  std::int32_t ReadU4(std::int32_t p) {
+    const std::uint32_t word = Word(p);
+    std::int32_t value;
+    std::memcpy(&value, &word, sizeof value);
+    return value;
+  }
+  float ReadF4(std::int32_t p) {
+    const std::uint32_t word = Word(p);
+    float value;
+    std::memcpy(&value, &word, sizeof value);
+    return value;
+  }
   Id4 ReadID4(std::int32_t p);
   std::string ReadS0(std::int32_t p);  // consumes an even number of bytes
-  std::int32_t ReadIndex(std::int32_t p);  // VX: 2 bytes, or FF + 24 bits
+  std::int32_t ReadIndex(std::int32_t p) {  // VX: 2 bytes, or FF + 24 bits
+    Require(p, 1);
+    const std::uint8_t* b = bytes.data() + p;
+    if (b[0] != 0xFF) return ReadU2(p);
+    Require(p, 4);
+    cursor += 4;
+    return (std::int32_t{b[1]} << 16) | (std::int32_t{b[2]} << 8) | std::int32_t{b[3]};
+  }
   static std::uint16_t MaskVertexCount(std::uint16_t word) {
     return static_cast<std::uint16_t>(word & 0x03FFu);
   }
@@ -92,7 +119,21 @@ class LwoParser {
   std::vector<DiscVertexMap> discVertexMaps;
 
  private:
-  void Require(std::int32_t p, std::int32_t size) const;
+  // Throws, naming the offset, unless bytes p to p + size - 1 are in the image.
+  void Require(std::int32_t p, std::int32_t size) const {
+    if (p < 0 || static_cast<std::int64_t>(p) + size > static_cast<std::int64_t>(bytes.size())) {
+      FailRead(p, size);
+    }
+  }
+  [[noreturn]] void FailRead(std::int32_t p, std::int32_t size) const;
+  // Four bytes at p, most significant first; the cursor moves on by 4.
+  std::uint32_t Word(std::int32_t p) {
+    Require(p, 4);
+    const std::uint8_t* b = bytes.data() + p;
+    cursor += 4;
+    return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) |
+           std::uint32_t{b[3]};
+  }
   std::size_t Room(std::int32_t end) const;
   std::int32_t ReadLengthAndEnd(std::int32_t a, std::int32_t* length);
   template <typename Map>

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "model/huge_pages.h"
+
 TexCoord EntryCoord(const VertexMapEntry& entry) {
   if (entry.values.size() < 2) {
     char reason[120];
@@ -15,11 +17,6 @@ TexCoord EntryCoord(const VertexMapEntry& entry) {
     throw std::out_of_range(reason);
   }
   return {entry.values[0], 1.0f - entry.values[1]};
-}
-
-static std::uint64_t DiscKey(std::int32_t point, std::int32_t polygon) {
-  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(point)) << 32) |
-         static_cast<std::uint32_t>(polygon);
 }
 
 UvLookup::UvLookup(const LwoParser& parser, std::size_t pointLimit) {
@@ -68,6 +65,8 @@ UvLookup::UvLookup(const LwoParser& parser, std::size_t pointLimit) {
     const std::size_t entries = map.entries.size();
     index.isDense = entries * 8 >= pointLimit;
     if (index.isDense) {
+      index.dense.reserve(pointLimit);
+      AdviseHugePagesFor(index.dense);
       index.dense.assign(pointLimit, Slot{{0, 0}, -1});
       for (std::size_t e = 0; e < entries; ++e) {
         const VertexMapEntry& entry = map.entries[e];
@@ -97,48 +96,3 @@ UvLookup::UvLookup(const LwoParser& parser, std::size_t pointLimit) {
   }
 }
 
-int UvLookup::Append(std::int32_t point, std::int32_t polygon, InlineList<TexCoord, 4>* out) const {
-  const auto at = static_cast<std::size_t>(point);
-  int added = 0;
-  for (const MapIndex& index : maps_) {
-    bool received = false;
-    if (index.isDense) {
-      if (at < index.dense.size()) {
-        const Slot& slot = index.dense[at];
-        if (slot.entry >= 0) {
-          out->push_back(slot.coord);
-          received = true;
-        } else if (slot.entry <= -2) {
-          EntryCoord(index.map->entries[static_cast<std::size_t>(-2 - slot.entry)]);  // throws
-        }
-      }
-    } else {
-      auto it = std::lower_bound(index.sparse.begin(), index.sparse.end(),
-                                 std::make_pair(point, std::int32_t{-1}));
-      if (it != index.sparse.end() && it->first == point) {
-        out->push_back(EntryCoord(index.map->entries[static_cast<std::size_t>(it->second)]));
-        received = true;
-      }
-    }
-    if (index.group >= 0) {
-      const DiscGroup& group = groups_[static_cast<std::size_t>(index.group)];
-      if (at < group.hasPoint.size() && group.hasPoint[at] != 0) {
-        auto hit = group.hits.find(DiscKey(point, polygon));
-        if (hit != group.hits.end()) {
-          // Every matching disc map's entry is read in turn, so a short one fails
-          // even where a later one would have decided.
-          if (hit->second.firstShort != nullptr) EntryCoord(*hit->second.firstShort);
-          const TexCoord coord = EntryCoord(*hit->second.entry);
-          if (received) {
-            out->back() = coord;
-          } else {
-            out->push_back(coord);
-          }
-          received = true;
-        }
-      }
-    }
-    if (received) ++added;
-  }
-  return added;
-}

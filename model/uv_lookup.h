@@ -10,10 +10,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
 #include "model/lwo_parser.h"
+
+// The key of a disc map entry: point and polygon.
+inline std::uint64_t DiscKey(std::int32_t point, std::int32_t polygon) {
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(point)) << 32) |
+         static_cast<std::uint32_t>(polygon);
+}
+
+// (u, 1 - v) of a matched entry; throws std::out_of_range when it has fewer than two values.
+TexCoord EntryCoord(const VertexMapEntry& entry);
 
 class UvLookup {
  public:
@@ -51,5 +61,49 @@ class UvLookup {
   std::vector<DiscGroup> groups_;
 };
 
-// (u, 1 - v) of a matched entry; throws std::out_of_range when it has fewer than two values.
-TexCoord EntryCoord(const VertexMapEntry& entry);
+// Inline: it runs once per vertex.
+inline int UvLookup::Append(std::int32_t point, std::int32_t polygon, InlineList<TexCoord, 4>* out) const {
+  const auto at = static_cast<std::size_t>(point);
+  int added = 0;
+  for (const MapIndex& index : maps_) {
+    bool received = false;
+    if (index.isDense) {
+      if (at < index.dense.size()) {
+        const Slot& slot = index.dense[at];
+        if (slot.entry >= 0) {
+          out->push_back(slot.coord);
+          received = true;
+        } else if (slot.entry <= -2) {
+          EntryCoord(index.map->entries[static_cast<std::size_t>(-2 - slot.entry)]);  // throws
+        }
+      }
+    } else {
+      auto it = std::lower_bound(index.sparse.begin(), index.sparse.end(),
+                                 std::make_pair(point, std::int32_t{-1}));
+      if (it != index.sparse.end() && it->first == point) {
+        out->push_back(EntryCoord(index.map->entries[static_cast<std::size_t>(it->second)]));
+        received = true;
+      }
+    }
+    if (index.group >= 0) {
+      const DiscGroup& group = groups_[static_cast<std::size_t>(index.group)];
+      if (at < group.hasPoint.size() && group.hasPoint[at] != 0) {
+        auto hit = group.hits.find(DiscKey(point, polygon));
+        if (hit != group.hits.end()) {
+          // Every matching disc map's entry is read in turn, so a short one fails
+          // even where a later one would have decided.
+          if (hit->second.firstShort != nullptr) EntryCoord(*hit->second.firstShort);
+          const TexCoord coord = EntryCoord(*hit->second.entry);
+          if (received) {
+            out->back() = coord;
+          } else {
+            out->push_back(coord);
+          }
+          received = true;
+        }
+      }
+    }
+    if (received) ++added;
+  }
+  return added;
+}

@@ -8,9 +8,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include "model/lwo_model.h"
@@ -47,15 +49,13 @@ long StatusKiB(const char* key) {
   return -1;
 }
 
-// Peak resident memory added by one call of `work`, in MiB: the high-water
-// mark is reset first (clear_refs 5).
-template <typename Work>
-double PeakMiB(Work work) {
-  std::ofstream("/proc/self/clear_refs") << "5";
-  const long before = StatusKiB("VmRSS:");
-  work();
-  const long peak = StatusKiB("VmHWM:");
-  return (peak - before) / 1024.0;
+// The program loads its model once, into memory the process has never used;
+// repeated loads would otherwise reuse freed heap for the small sizes only
+// (large blocks always come fresh from the kernel). Untimed.
+void FreshMemory(benchmark::State& state) {
+  state.PauseTiming();
+  malloc_trim(0);
+  state.ResumeTiming();
 }
 
 // The loader writes each SURF length to standard output: sent to /dev/null
@@ -81,9 +81,9 @@ void BM_LoadAndAssemble(benchmark::State& state) {
   for (auto _ : state) {
     faces = LoadOurs(path);
     benchmark::DoNotOptimize(faces);
+    FreshMemory(state);
   }
   state.counters["faces"] = static_cast<double>(faces);
-  state.counters["peak_MiB"] = PeakMiB([&] { LoadOurs(path); });
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * faces));
 }
 BENCHMARK(BM_LoadAndAssemble)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
@@ -105,18 +105,19 @@ void BM_AssimpImport(benchmark::State& state) {
   for (auto _ : state) {
     faces = LoadAssimp(path);
     benchmark::DoNotOptimize(faces);
+    FreshMemory(state);
   }
   state.counters["faces"] = static_cast<double>(faces);
-  state.counters["peak_MiB"] = PeakMiB([&] { LoadAssimp(path); });
 }
 BENCHMARK(BM_AssimpImport)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 #endif
 
-// Best of a few runs, in seconds.
+// Best of a few runs, in seconds, each into fresh memory.
 template <typename Work>
 double BestSeconds(Work work, int runs) {
   double best = 1e30;
   for (int i = 0; i < runs; ++i) {
+    malloc_trim(0);
     const auto start = std::chrono::steady_clock::now();
     work();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
@@ -125,26 +126,54 @@ double BestSeconds(Work work, int runs) {
   return best;
 }
 
+// Peak resident memory of a process that does nothing but one load, in MiB,
+// measured in a child (this program run with --peak-of).
+double ChildPeakMiB(const std::string& what, const std::string& path) {
+  const std::string command = "/proc/" + std::to_string(getpid()) + "/exe --peak-of=" + what + " " + path;
+  std::FILE* child = popen(command.c_str(), "r");
+  if (child == nullptr) return -1;
+  long kib = -1;
+  if (std::fscanf(child, "%ld", &kib) != 1) kib = -1;
+  pclose(child);
+  return kib / 1024.0;
+}
+
+int PeakOf(const char* what, const char* path) {
+  std::size_t faces = 0;
+  if (std::strcmp(what, "ours") == 0) faces = LoadOurs(path);
+#ifdef PEL_WITH_ASSIMP
+  if (std::strcmp(what, "assimp") == 0) faces = LoadAssimp(path);
+#endif
+  benchmark::DoNotOptimize(faces);
+  std::printf("%ld\n", StatusKiB("VmHWM:"));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strncmp(argv[1], "--peak-of=", 10) == 0) return PeakOf(argv[1] + 10, argv[2]);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
   // The figures the targets are stated in, side by side.
-  std::printf("\nsummary (best of 5 runs):\n");
+  std::printf("\nsummary (best of 5 runs, each into fresh memory; peak resident memory of a\n"
+              "process doing one load, and of one doing nothing: %.1f MiB):\n",
+              ChildPeakMiB("nothing", "-"));
   double previous = 0;
   for (std::uint32_t size : kSizes) {
     const std::string path = PathFor(size);
     const double ours = BestSeconds([&] { LoadOurs(path); }, 5);
-    std::printf("  %8u triangles: load+assembly %8.4f s", size, ours);
+    std::printf("  %8u triangles: load+assembly %8.4f s, peak %7.1f MiB", size, ours,
+                ChildPeakMiB("ours", path));
     if (previous > 0) std::printf("  (x%.2f the previous size's time)", ours / previous);
     previous = ours;
 #ifdef PEL_WITH_ASSIMP
     const double assimp = BestSeconds([&] { LoadAssimp(path); }, 5);
-    std::printf("  assimp %8.4f s  ours/assimp %.3f", assimp, ours / assimp);
+    std::printf("  assimp %8.4f s, peak %7.1f MiB  ours/assimp %.3f", assimp, ChildPeakMiB("assimp", path),
+                ours / assimp);
 #endif
     std::printf("\n");
   }
