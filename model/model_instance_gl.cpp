@@ -7,6 +7,7 @@
 // whatever else names g_model) builds it.
 #include <cstdio>
 #include <exception>
+#include <fstream>
 #include <new>
 
 #include "model/lwo_model.h"
@@ -16,8 +17,10 @@ LwoModel* BuildModelOrNull(const char* path) {
     return new (std::nothrow) LwoModel(path);
   } catch (const std::exception& failure) {
     std::fflush(stdout);  // the loader's own diagnostics come first
+    // The reader reports a file it cannot open only as an empty image.
+    const bool opens = std::ifstream(path, std::ios::binary).is_open();
     std::fprintf(stderr, "model %s not loaded: %s; the show runs without it\n", path,
-                 failure.what());
+                 opens ? failure.what() : "the file cannot be opened");
     return nullptr;
   }
 }

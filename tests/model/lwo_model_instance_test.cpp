@@ -17,13 +17,14 @@ TEST(LwoModelInstance, FailedLoadsGiveNullAndOneLineNamingFileAndReason) {
     Bytes file;
     const char* reason;
   } cases[] = {
-      {"missing file", false, {}, "missing or empty"},
+      {"missing file", false, {}, "cannot be opened"},
+      {"empty file", true, {}, "missing or empty"},
       {"truncated file", true, LwoWriter().Points(Grid(4)).Build(), "outside"},
       {"point index outside its list", true, LwoWriter().Points(Grid(2)).Polygons("FACE", {{{0, 1, 2}}}).Build(),
        "point 2"},
       {"backwards chunk length", true, LwoWriter().ChunkWithLength("CLIP", {}, 0xFFFFFFF4u).Build(), "backwards"},
   };
-  cases[1].file.resize(cases[1].file.size() - 5);
+  cases[2].file.resize(cases[2].file.size() - 5);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempWorkingDir dir;
