@@ -9,6 +9,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/platform.h"
 
@@ -92,9 +95,25 @@ int LoadPictureTexture(const char* path, GLuint* texture) {
   // A negative source height from the top edge draws the picture upright.
   picture->Render(memoryDC, 0, 0, w, h, 0, himetricHeight, himetricWidth, -himetricHeight, nullptr);
 
-  // Blue, green, red, reserved becomes red, green, blue, alpha, in place.
+  // Blue, green, red, reserved becomes red, green, blue, alpha, in place;
+  // four pixels at a time where the processor allows.
   auto* pixel = static_cast<unsigned char*>(bits);
-  for (long i = 0, count = static_cast<long>(w) * h; i < count; ++i, pixel += 4) {
+  long count = static_cast<long>(w) * h;
+  long i = 0;
+#if defined(__SSE2__)
+  // Little-endian 32-bit pixels: byte 0 is the low byte.
+  const __m128i lowByte = _mm_set1_epi32(0x000000FF);
+  const __m128i green = _mm_set1_epi32(0x0000FF00);
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  for (; i + 4 <= count; i += 4, pixel += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel));
+    __m128i red = _mm_and_si128(_mm_srli_epi32(v, 16), lowByte);
+    __m128i blue = _mm_slli_epi32(_mm_and_si128(v, lowByte), 16);
+    v = _mm_or_si128(_mm_or_si128(_mm_and_si128(v, green), alpha), _mm_or_si128(red, blue));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), v);
+  }
+#endif
+  for (; i < count; ++i, pixel += 4) {
     unsigned char blue = pixel[0];
     pixel[0] = pixel[2];
     pixel[2] = blue;

@@ -33,6 +33,9 @@ constexpr int kPixelsPerInch = 96;
 constexpr int kHimetricPerInch = 2540;
 // Pictures larger than this many pixels are refused rather than attempted.
 constexpr std::uint64_t kMaxPicturePixels = std::uint64_t{1} << 28;
+// Zero bytes after a decoded picture: the resampler reads whole groups of
+// pixels and may run a few past the last one (at most 16 bytes).
+constexpr std::size_t kPixelPadding = 64;
 
 // ---------------------------------------------------------------- decoding ---
 
@@ -49,7 +52,7 @@ void JpegErrorExit(j_common_ptr info) {
 void JpegQuiet(j_common_ptr, int) {}
 
 // Decodes a whole JPEG file into blue, green, red, unused pixels, rows from
-// the top. Plain C-style code: libjpeg reports errors by longjmp, which must
+// the top, followed by kPixelPadding zero bytes. Plain C-style code: libjpeg reports errors by longjmp, which must
 // not cross anything with a destructor. Returns a malloc'ed buffer or null.
 unsigned char* DecodeJpegBgrx(const unsigned char* data, std::size_t size, int* width, int* height) {
   jpeg_decompress_struct info;
@@ -78,11 +81,13 @@ unsigned char* DecodeJpegBgrx(const unsigned char* data, std::size_t size, int* 
     return nullptr;
   }
   std::size_t rowBytes = static_cast<std::size_t>(info.output_width) * 4;
-  pixels = static_cast<unsigned char*>(std::malloc(rowBytes * info.output_height));
+  std::size_t bytes = rowBytes * info.output_height;
+  pixels = static_cast<unsigned char*>(std::malloc(bytes + kPixelPadding));
   if (pixels == nullptr) {
     jpeg_destroy_decompress(&info);
     return nullptr;
   }
+  std::memset(pixels + bytes, 0, kPixelPadding);
   bool invertedCmyk = info.saw_Adobe_marker;  // Adobe stores CMYK inverted
   while (info.output_scanline < info.output_height) {
     unsigned char* row = pixels + rowBytes * info.output_scanline;
@@ -158,36 +163,52 @@ bool Utf16ToUtf8(const char16_t* text, std::string* out) {
 
 // --------------------------------------------------------------- resampling ---
 
-// Weights are fixed point: kWeightOne is 1.
-constexpr int kWeightShift = 12;
-constexpr int kWeightOne = 1 << kWeightShift;
+// Two passes: each source row the destination needs is filtered across into a
+// row of 16-bit values with 7 fractional bits, then destination rows are the
+// weighted sums of those rows. Weights are fixed point, kWeightOne being 1,
+// non-negative and summing to exactly one per destination pixel, so every sum
+// fits 32 bits and a single source pixel of weight one comes out unchanged.
+constexpr int kWeightBits = 14;
+constexpr int kWeightOne = 1 << kWeightBits;
+constexpr int kMidBits = 7;                      // fraction kept between the passes
+constexpr int kAcrossShift = kWeightBits - kMidBits;  // source bytes to the middle values
+constexpr int kDownShift = kWeightBits + kMidBits;    // middle values back to bytes
 
-// For each destination pixel along one axis, the source pixels it takes and
-// their weights (summing to kWeightOne).
-struct AxisTaps {
-  std::vector<int> first;  // index into index/weight per destination pixel, plus an end
-  std::vector<int> index;
-  std::vector<std::int32_t> weight;
-  bool single = true;  // every destination pixel takes exactly one source pixel
+// Along one axis, each destination pixel takes a run of adjacent source
+// pixels with these weights.
+struct AxisRuns {
+  std::vector<int> start;             // first source pixel per destination pixel
+  std::vector<int> count;             // source pixels in the run
+  std::vector<std::int16_t> weight;   // widest entries per destination pixel, zero beyond count
+  int widest = 1;
+  bool single = true;    // every run is one pixel of weight one
+  bool straight = true;  // and those pixels follow each other, left to right
 };
 
 // Destination pixels [0, count) cover source positions start + i * step to
 // start + (i + 1) * step (step may be negative: mirrored). Source positions
 // outside [0, size) take the edge pixel.
-AxisTaps MakeTaps(int count, double start, double step, int size) {
-  AxisTaps taps;
-  taps.first.reserve(count + 1);
+AxisRuns MakeRuns(int count, double start, double step, int size) {
+  AxisRuns runs;
+  runs.start.resize(count);
+  runs.count.resize(count);
   double span = std::fabs(step);
-  std::vector<double> exact;
+  std::vector<std::vector<std::pair<int, double>>> all(count);
   auto clamp = [size](long k) { return static_cast<int>(k < 0 ? 0 : (k >= size ? size - 1 : k)); };
   for (int i = 0; i < count; ++i) {
-    std::size_t begin = taps.index.size();
-    taps.first.push_back(static_cast<int>(begin));
+    std::vector<std::pair<int, double>>& exact = all[i];
     double a = start + i * step;
     double b = a + step;
     double lo = a < b ? a : b;
     double hi = a < b ? b : a;
-    exact.clear();
+    // Clamping is monotonic, so equal indices come together and merge.
+    auto add = [&exact](int index, double w) {
+      if (!exact.empty() && exact.back().first == index) {
+        exact.back().second += w;
+      } else {
+        exact.emplace_back(index, w);
+      }
+    };
     if (span > 1.0) {
       // Shrinking: the mean over the source interval, partial pixels weighted
       // by how much of them it covers.
@@ -195,9 +216,7 @@ AxisTaps MakeTaps(int count, double start, double step, int size) {
       long k1 = static_cast<long>(std::ceil(hi));
       for (long k = k0; k < k1; ++k) {
         double overlap = std::fmin(hi, static_cast<double>(k + 1)) - std::fmax(lo, static_cast<double>(k));
-        if (overlap <= 0) continue;
-        taps.index.push_back(clamp(k));
-        exact.push_back(overlap / span);
+        if (overlap > 0) add(clamp(k), overlap / span);
       }
     } else {
       // Growing (or the same size): bilinear between the two nearest centres.
@@ -205,95 +224,235 @@ AxisTaps MakeTaps(int count, double start, double step, int size) {
       long k = static_cast<long>(std::floor(centre));
       double f = centre - k;
       if (f < 1e-9 || f > 1 - 1e-9) {
-        taps.index.push_back(clamp(f < 0.5 ? k : k + 1));
-        exact.push_back(1.0);
+        add(clamp(f < 0.5 ? k : k + 1), 1.0);
       } else {
-        taps.index.push_back(clamp(k));
-        exact.push_back(1 - f);
-        taps.index.push_back(clamp(k + 1));
-        exact.push_back(f);
+        add(clamp(k), 1 - f);
+        add(clamp(k + 1), f);
       }
     }
+    if (static_cast<int>(exact.size()) > runs.widest) runs.widest = static_cast<int>(exact.size());
+  }
+  runs.weight.assign(static_cast<std::size_t>(count) * runs.widest, 0);
+  for (int i = 0; i < count; ++i) {
+    const std::vector<std::pair<int, double>>& exact = all[i];
+    runs.start[i] = exact.front().first;
+    runs.count[i] = static_cast<int>(exact.size());
     // Rounded weights, the rounding left over given to the largest one, so
     // every pixel's weights sum to exactly one.
-    std::int32_t total = 0;
+    std::int16_t* w = runs.weight.data() + static_cast<std::size_t>(i) * runs.widest;
+    int total = 0;
     std::size_t largest = 0;
     for (std::size_t t = 0; t < exact.size(); ++t) {
-      auto w = static_cast<std::int32_t>(std::lround(exact[t] * kWeightOne));
-      taps.weight.push_back(w);
-      total += w;
-      if (exact[t] > exact[largest]) largest = t;
+      w[t] = static_cast<std::int16_t>(std::lround(exact[t].second * kWeightOne));
+      total += w[t];
+      if (exact[t].second > exact[largest].second) largest = t;
     }
-    taps.weight[begin + largest] += kWeightOne - total;
-    if (exact.size() != 1) taps.single = false;
+    w[largest] = static_cast<std::int16_t>(w[largest] + kWeightOne - total);
+    if (exact.size() != 1) runs.single = false;
+    if (runs.start[i] != runs.start[0] + i) runs.straight = false;
   }
-  taps.first.push_back(static_cast<int>(taps.index.size()));
-  return taps;
+  runs.straight = runs.straight && runs.single;
+  return runs;
 }
 
-// acc[k] += weight * bytes[k] for k in [0, count): the inner loop of every
-// resampled row that takes more than one source row, sixteen bytes at a time
-// where the processor allows.
-void AccumulateRow(std::int32_t* acc, const unsigned char* bytes, std::size_t count, std::int32_t weight) {
+// The horizontal filter in the form its inner loop wants: per destination
+// pixel (the row padded to whole groups of four), a start and, for each pair
+// of source pixels from there, their weights repeated for the four channels.
+// A start is moved left, with leading zero weights, where the pairs would
+// reach past the source row.
+struct AcrossFilter {
+  int pairs = 1;
+  std::vector<int> start;
+  std::vector<std::int16_t> packed;  // 8 per pair: wa, wb four times
+};
+
+AcrossFilter MakeAcrossFilter(const AxisRuns& runs, int paddedWidth, int sourceWidth) {
+  AcrossFilter filter;
+  filter.pairs = (runs.widest + 1) / 2;
+  filter.start.assign(paddedWidth, 0);
+  filter.packed.assign(static_cast<std::size_t>(paddedWidth) * filter.pairs * 8, 0);
+  int reach = filter.pairs * 2;
+  for (std::size_t i = 0; i < runs.start.size(); ++i) {
+    int first = runs.start[i];
+    int shift = 0;
+    if (first + reach > sourceWidth) {
+      shift = std::min(first, first + reach - sourceWidth);
+      first -= shift;
+    }
+    filter.start[i] = first;
+    std::vector<std::int16_t> w(static_cast<std::size_t>(reach), 0);
+    for (int t = 0; t < runs.count[i]; ++t) w[shift + t] = runs.weight[i * runs.widest + t];
+    std::int16_t* out = filter.packed.data() + i * filter.pairs * 8;
+    for (int p = 0; p < filter.pairs; ++p) {
+      for (int c = 0; c < 4; ++c) {
+        out[p * 8 + c * 2] = w[p * 2];
+        out[p * 8 + c * 2 + 1] = w[p * 2 + 1];
+      }
+    }
+  }
+  return filter;
+}
+
+// One source row (blue, green, red, unused bytes) filtered across into
+// `paddedWidth` pixels of middle values. Reads up to one pixel past the row.
+void FilterAcross(const unsigned char* row, const AcrossFilter& filter, std::int16_t* out, int paddedWidth) {
+  const int pairs = filter.pairs;
+  const std::int16_t* weights = filter.packed.data();
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i round = _mm_set1_epi32(1 << (kAcrossShift - 1));
+  // Two adjacent pixels as b0 b1 g0 g1 r0 r1 x0 x1 in 16 bits.
+  auto pairAt = [zero](const unsigned char* p) {
+    __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    return _mm_unpacklo_epi8(_mm_unpacklo_epi8(v, _mm_srli_si128(v, 4)), zero);
+  };
+  for (int i = 0; i < paddedWidth; i += 2) {
+    const unsigned char* a = row + static_cast<std::size_t>(filter.start[i]) * 4;
+    const unsigned char* b = row + static_cast<std::size_t>(filter.start[i + 1]) * 4;
+    const std::int16_t* wa = weights + static_cast<std::size_t>(i) * pairs * 8;
+    const std::int16_t* wb = wa + pairs * 8;
+    __m128i accA = _mm_madd_epi16(pairAt(a), _mm_loadu_si128(reinterpret_cast<const __m128i*>(wa)));
+    __m128i accB = _mm_madd_epi16(pairAt(b), _mm_loadu_si128(reinterpret_cast<const __m128i*>(wb)));
+    for (int p = 1; p < pairs; ++p) {
+      accA = _mm_add_epi32(accA, _mm_madd_epi16(pairAt(a + p * 8),
+                                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(wa + p * 8))));
+      accB = _mm_add_epi32(accB, _mm_madd_epi16(pairAt(b + p * 8),
+                                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(wb + p * 8))));
+    }
+    accA = _mm_srai_epi32(_mm_add_epi32(accA, round), kAcrossShift);
+    accB = _mm_srai_epi32(_mm_add_epi32(accB, round), kAcrossShift);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<std::size_t>(i) * 4), _mm_packs_epi32(accA, accB));
+  }
+#else
+  for (int i = 0; i < paddedWidth; ++i) {
+    const unsigned char* p = row + static_cast<std::size_t>(filter.start[i]) * 4;
+    const std::int16_t* w = weights + static_cast<std::size_t>(i) * pairs * 8;
+    for (int c = 0; c < 4; ++c) {
+      std::int32_t acc = 0;
+      for (int t = 0; t < pairs * 2; ++t) acc += w[(t / 2) * 8 + t % 2] * p[t * 4 + c];
+      out[static_cast<std::size_t>(i) * 4 + c] = static_cast<std::int16_t>((acc + (1 << (kAcrossShift - 1))) >> kAcrossShift);
+    }
+  }
+#endif
+}
+
+// A row that needs no horizontal filtering, as middle values.
+void WidenRow(const unsigned char* row, std::int16_t* out, std::size_t values) {
   std::size_t k = 0;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
-  const __m128i w = _mm_set1_epi16(static_cast<short>(weight));  // weights fit 13 bits
-  for (; k + 16 <= count; k += 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + k));
-    __m128i halves[2] = {_mm_unpacklo_epi8(v, zero), _mm_unpackhi_epi8(v, zero)};
-    for (int h = 0; h < 2; ++h) {
-      __m128i low = _mm_mullo_epi16(halves[h], w);
-      __m128i high = _mm_mulhi_epu16(halves[h], w);
-      __m128i* out = reinterpret_cast<__m128i*>(acc + k + h * 8);
-      _mm_storeu_si128(out, _mm_add_epi32(_mm_loadu_si128(out), _mm_unpacklo_epi16(low, high)));
-      _mm_storeu_si128(out + 1, _mm_add_epi32(_mm_loadu_si128(out + 1), _mm_unpackhi_epi16(low, high)));
-    }
+  for (; k + 16 <= values; k += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_slli_epi16(_mm_unpacklo_epi8(v, zero), kMidBits));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 8), _mm_slli_epi16(_mm_unpackhi_epi8(v, zero), kMidBits));
   }
 #endif
-  for (; k < count; ++k) acc[k] += weight * bytes[k];
+  for (; k < values; ++k) out[k] = static_cast<std::int16_t>(row[k] << kMidBits);
 }
 
-// One destination row from a row of 128ths (four channels a pixel, from
-// source column `firstColumn` on): each pixel the weighted sum of its taps, the fourth
-// byte 0. Two taps at a time where the processor allows.
-void HorizontalTaps(const std::int16_t* row, int firstColumn, const AxisTaps& across, unsigned char* target,
-                    int outWidth) {
-  constexpr int kShift = kWeightShift + 7;
-  for (int i = 0; i < outWidth; ++i) {
-    int t = across.first[i];
-    int end = across.first[i + 1];
-    unsigned char* out = target + static_cast<std::size_t>(i) * 4;
+// Bytes copied, the fourth of every pixel made 0.
+void CopyPixels(const unsigned char* from, unsigned char* to, std::size_t pixels) {
+  std::size_t i = 0;
 #if defined(__SSE2__)
-    __m128i acc = _mm_setzero_si128();
-    for (; t < end; t += 2) {
-      const std::int16_t* a = row + static_cast<std::ptrdiff_t>(across.index[t] - firstColumn) * 4;
-      bool pair = t + 1 < end;
-      const std::int16_t* b = pair ? row + static_cast<std::ptrdiff_t>(across.index[t + 1] - firstColumn) * 4 : a;
-      std::int32_t wa = across.weight[t], wb = pair ? across.weight[t + 1] : 0;
-      __m128i taps = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
-                                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
-      __m128i weights = _mm_set1_epi32(static_cast<int>((static_cast<std::uint32_t>(wb) << 16) |
-                                                        (static_cast<std::uint32_t>(wa) & 0xFFFFu)));
-      acc = _mm_add_epi32(acc, _mm_madd_epi16(taps, weights));
-    }
-    acc = _mm_srai_epi32(_mm_add_epi32(acc, _mm_set1_epi32(1 << (kShift - 1))), kShift);
-    __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(acc, acc), _mm_setzero_si128());
-    std::uint32_t pixel = static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));
-    std::memcpy(out, &pixel, 4);
-    out[3] = 0;
-#else
-    std::int32_t acc[3] = {0, 0, 0};
-    for (; t < end; ++t) {
-      const std::int16_t* p = row + static_cast<std::ptrdiff_t>(across.index[t] - firstColumn) * 4;
-      for (int c = 0; c < 3; ++c) acc[c] += across.weight[t] * p[c];
-    }
-    for (int c = 0; c < 3; ++c) {
-      std::int32_t v = (acc[c] + (1 << (kShift - 1))) >> kShift;
-      out[c] = static_cast<unsigned char>(v < 0 ? 0 : (v > 255 ? 255 : v));
-    }
-    out[3] = 0;
+  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+  for (; i + 4 <= pixels; i += 4) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i * 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i * 4), _mm_and_si128(v, colour));
+  }
 #endif
+  for (; i < pixels; ++i) {
+    std::memcpy(to + i * 4, from + i * 4, 3);
+    to[i * 4 + 3] = 0;
+  }
+}
+
+#if defined(__SSE2__)
+// SumDown for a known number of row pairs, so the sums stay in registers.
+template <int kPairs>
+void SumDownPairs(const std::int16_t* const* a, const std::int16_t* const* b, const __m128i* w, unsigned char* out,
+                  std::size_t values) {
+  const __m128i round = _mm_set1_epi32(1 << (kDownShift - 1));
+  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+  for (std::size_t k = 0; k < values; k += 16) {
+    __m128i acc0 = round, acc1 = round, acc2 = round, acc3 = round;
+    for (int p = 0; p < kPairs; ++p) {
+      __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a[p] + k));
+      __m128i y0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b[p] + k));
+      __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a[p] + k + 8));
+      __m128i y1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b[p] + k + 8));
+      acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(_mm_unpacklo_epi16(x0, y0), w[p]));
+      acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(_mm_unpackhi_epi16(x0, y0), w[p]));
+      acc2 = _mm_add_epi32(acc2, _mm_madd_epi16(_mm_unpacklo_epi16(x1, y1), w[p]));
+      acc3 = _mm_add_epi32(acc3, _mm_madd_epi16(_mm_unpackhi_epi16(x1, y1), w[p]));
+    }
+    __m128i low = _mm_packs_epi32(_mm_srai_epi32(acc0, kDownShift), _mm_srai_epi32(acc1, kDownShift));
+    __m128i high = _mm_packs_epi32(_mm_srai_epi32(acc2, kDownShift), _mm_srai_epi32(acc3, kDownShift));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_and_si128(_mm_packus_epi16(low, high), colour));
+  }
+}
+#endif
+
+// Most source rows one destination row may take in SumDown.
+constexpr int kMostRowsDown = 8;
+
+// One destination row of `pixels` (a multiple of four) from the weighted sum of
+// `count` (at most kMostRowsDown) rows of middle values; the fourth byte of
+// every pixel 0.
+void SumDown(const std::int16_t* const* rows, const std::int16_t* weights, int count, unsigned char* out,
+             std::size_t pixels) {
+  const std::size_t values = pixels * 4;
+#if defined(__SSE2__)
+  // Rows in pairs, interleaved, against their two weights; an odd row last
+  // pairs with itself at weight 0.
+  constexpr int kMostPairs = kMostRowsDown / 2;
+  const int pairs = (count + 1) / 2;
+  const std::int16_t* a[kMostPairs] = {};
+  const std::int16_t* b[kMostPairs] = {};
+  __m128i w[kMostPairs] = {};
+  for (int p = 0; p < pairs; ++p) {
+    int t = p * 2;
+    bool two = t + 1 < count;
+    a[p] = rows[t];
+    b[p] = two ? rows[t + 1] : rows[t];
+    std::uint32_t wb = two ? static_cast<std::uint16_t>(weights[t + 1]) : 0u;
+    w[p] = _mm_set1_epi32(static_cast<int>((wb << 16) | static_cast<std::uint16_t>(weights[t])));
+  }
+  switch (pairs) {
+    case 1: SumDownPairs<1>(a, b, w, out, values); break;
+    case 2: SumDownPairs<2>(a, b, w, out, values); break;
+    case 3: SumDownPairs<3>(a, b, w, out, values); break;
+    default: SumDownPairs<4>(a, b, w, out, values); break;
+  }
+#else
+  for (std::size_t k = 0; k < values; ++k) {
+    std::int32_t acc = 0;
+    for (int t = 0; t < count; ++t) acc += weights[t] * rows[t][k];
+    std::int32_t v = (acc + (1 << (kDownShift - 1))) >> kDownShift;
+    out[k] = k % 4 == 3 ? 0 : static_cast<unsigned char>(v < 0 ? 0 : (v > 255 ? 255 : v));
+  }
+#endif
+}
+
+// Destination rows that take many source rows add them up one at a time.
+void AddDown(std::int32_t* sums, const std::int16_t* row, std::int16_t weight, std::size_t values) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  const __m128i w = _mm_set1_epi32(static_cast<std::uint16_t>(weight));  // weight, 0: one product per lane
+  for (; k + 8 <= values; k += 8) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k));
+    __m128i* s = reinterpret_cast<__m128i*>(sums + k);
+    _mm_storeu_si128(s, _mm_add_epi32(_mm_loadu_si128(s), _mm_madd_epi16(_mm_unpacklo_epi16(v, _mm_setzero_si128()), w)));
+    _mm_storeu_si128(s + 1, _mm_add_epi32(_mm_loadu_si128(s + 1),
+                                          _mm_madd_epi16(_mm_unpackhi_epi16(v, _mm_setzero_si128()), w)));
+  }
+#endif
+  for (; k < values; ++k) sums[k] += weight * row[k];
+}
+
+void SumsToBytes(const std::int32_t* sums, unsigned char* out, std::size_t values) {
+  for (std::size_t k = 0; k < values; ++k) {
+    std::int32_t v = (sums[k] + (1 << (kDownShift - 1))) >> kDownShift;
+    out[k] = k % 4 == 3 ? 0 : static_cast<unsigned char>(v < 0 ? 0 : (v > 255 ? 255 : v));
   }
 }
 
@@ -372,63 +531,80 @@ Result JpegPicture::Render(DeviceContext dc, std::int32_t x, std::int32_t y, std
   int outWidth = clipRight - clipLeft;
   int outHeight = clipBottom - clipTop;
 
-  AxisTaps across = MakeTaps(outWidth, u0 + (clipLeft - left) * stepU, stepU, width_);
-  AxisTaps down = MakeTaps(outHeight, v0 + (clipTop - top) * stepV, stepV, height_);
+  AxisRuns across = MakeRuns(outWidth, u0 + (clipLeft - left) * stepU, stepU, width_);
+  AxisRuns down = MakeRuns(outHeight, v0 + (clipTop - top) * stepV, stepV, height_);
 
-  // Each destination row: the weighted sum of its source rows over the
-  // columns it needs, kept as 128ths, then the horizontal taps of that row.
-  // A single source row, or single source columns, skip their pass.
-  int firstColumn = width_, lastColumn = 0;
-  for (int i : across.index) {
-    if (i < firstColumn) firstColumn = i;
-    if (i > lastColumn) lastColumn = i;
-  }
-  std::size_t span = static_cast<std::size_t>(lastColumn - firstColumn + 1) * 4;  // bytes of the columns used
-  std::vector<std::int32_t> sum(span);
-  std::vector<std::int16_t> vertical(span);
   std::size_t sourceRowBytes = static_cast<std::size_t>(width_) * 4;
   std::size_t targetRowBytes = static_cast<std::size_t>(bitmap->width) * 4;
-  for (int r = 0; r < outHeight; ++r) {
+  auto sourceRow = [&](int k) { return pixels_ + sourceRowBytes * k; };
+  auto targetRow = [&](int r) {
     int deviceRow = clipTop + r;
     int storedRow = bitmap->height > 0 ? rows - 1 - deviceRow : deviceRow;  // bottom-up bitmaps
-    unsigned char* target = bitmap->pixels.data() + targetRowBytes * storedRow + static_cast<std::size_t>(clipLeft) * 4;
-    int tapsBegin = down.first[r], tapsEnd = down.first[r + 1];
-    bool oneRow = tapsEnd - tapsBegin == 1;
-    const unsigned char* firstRow = pixels_ + sourceRowBytes * down.index[tapsBegin];
+    return bitmap->pixels.data() + targetRowBytes * storedRow + static_cast<std::size_t>(clipLeft) * 4;
+  };
 
-    if (oneRow && across.single) {
-      for (int i = 0; i < outWidth; ++i) {
-        std::memcpy(target + static_cast<std::size_t>(i) * 4,
-                    firstRow + static_cast<std::size_t>(across.index[across.first[i]]) * 4, 4);
-        target[static_cast<std::size_t>(i) * 4 + 3] = 0;
-      }
-      continue;
-    }
+  // Whole source pixels in order: rows copied.
+  if (across.straight && down.single) {
+    const std::size_t firstByte = static_cast<std::size_t>(across.start[0]) * 4;
+    for (int r = 0; r < outHeight; ++r) CopyPixels(sourceRow(down.start[r]) + firstByte, targetRow(r), outWidth);
+    return S_OK;
+  }
 
-    const unsigned char* columns = firstRow + static_cast<std::size_t>(firstColumn) * 4;
-    if (oneRow) {
-      for (std::size_t k = 0; k < span; ++k) vertical[k] = static_cast<std::int16_t>(columns[k] << 7);
+  // The passes work on whole groups of four pixels; a row that is not one
+  // is finished in `partial` and copied.
+  const int paddedWidth = (outWidth + 3) & ~3;
+  const std::size_t values = static_cast<std::size_t>(paddedWidth) * 4;
+  AcrossFilter filter;
+  if (!across.straight) filter = MakeAcrossFilter(across, paddedWidth, width_);
+  auto filterRow = [&](int k, std::int16_t* out) {
+    if (across.straight) {
+      WidenRow(sourceRow(k) + static_cast<std::size_t>(across.start[0]) * 4, out, values);
     } else {
-      std::fill(sum.begin(), sum.end(), 0);
-      for (int t = tapsBegin; t < tapsEnd; ++t) {
-        AccumulateRow(sum.data(), pixels_ + sourceRowBytes * down.index[t] + static_cast<std::size_t>(firstColumn) * 4,
-                      span, down.weight[t]);
-      }
-      if (across.single) {
-        for (int i = 0; i < outWidth; ++i) {
-          const std::int32_t* acc =
-              sum.data() + static_cast<std::size_t>(across.index[across.first[i]] - firstColumn) * 4;
-          unsigned char* out = target + static_cast<std::size_t>(i) * 4;
-          for (int c = 0; c < 3; ++c) out[c] = static_cast<unsigned char>((acc[c] + kWeightOne / 2) >> kWeightShift);
-          out[3] = 0;
-        }
-        continue;
-      }
-      constexpr int kToHalf = kWeightShift - 7;
-      for (std::size_t k = 0; k < span; ++k)
-        vertical[k] = static_cast<std::int16_t>((sum[k] + (1 << (kToHalf - 1))) >> kToHalf);
+      FilterAcross(sourceRow(k), filter, out, paddedWidth);
     }
-    HorizontalTaps(vertical.data(), firstColumn, across, target, outWidth);
+  };
+  std::vector<unsigned char> partial(paddedWidth == outWidth ? 0 : values);
+  auto outputRow = [&](int r) { return partial.empty() ? targetRow(r) : partial.data(); };
+  auto finishRow = [&](int r) {
+    if (!partial.empty()) std::memcpy(targetRow(r), partial.data(), static_cast<std::size_t>(outWidth) * 4);
+  };
+
+  if (down.widest <= kMostRowsDown) {
+    // Filtered rows kept in a ring, each source row filtered once: a
+    // destination row takes adjacent source rows, and rows go in order.
+    const int slots = down.widest;
+    std::vector<std::int16_t> middle(static_cast<std::size_t>(slots) * values);
+    std::vector<int> held(slots, -1);
+    const std::int16_t* taken[kMostRowsDown];
+    for (int r = 0; r < outHeight; ++r) {
+      for (int t = 0; t < down.count[r]; ++t) {
+        int k = down.start[r] + t;
+        int slot = k % slots;
+        std::int16_t* row = middle.data() + static_cast<std::size_t>(slot) * values;
+        if (held[slot] != k) {
+          filterRow(k, row);
+          held[slot] = k;
+        }
+        taken[t] = row;
+      }
+      SumDown(taken, down.weight.data() + static_cast<std::size_t>(r) * down.widest, down.count[r], outputRow(r),
+              paddedWidth);
+      finishRow(r);
+    }
+    return S_OK;
+  }
+
+  // Strong shrinking: each destination row sums its source rows as they come.
+  std::vector<std::int16_t> middle(values);
+  std::vector<std::int32_t> sums(values);
+  for (int r = 0; r < outHeight; ++r) {
+    std::fill(sums.begin(), sums.end(), 0);
+    for (int t = 0; t < down.count[r]; ++t) {
+      filterRow(down.start[r] + t, middle.data());
+      AddDown(sums.data(), middle.data(), down.weight[static_cast<std::size_t>(r) * down.widest + t], values);
+    }
+    SumsToBytes(sums.data(), outputRow(r), values);
+    finishRow(r);
   }
   return S_OK;
 }
