@@ -14,6 +14,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -255,24 +256,97 @@ void BM_JpegDecode(benchmark::State& state) {
   }
 }
 
+// The platform's picture loader alone (decode), and with the stretch onto the
+// power-of-two work bitmap that LoadPictureTexture asks of it, without GL:
+// where the pictures stage spends its time beyond plain decoding.
+std::vector<std::u16string> WidePicturePaths() {
+  std::vector<std::u16string> paths;
+  const std::string folder = fs::current_path().string();
+  for (const char* picture : kPictures) {
+    const std::string full = folder + "/" + picture;
+    paths.emplace_back(full.begin(), full.end());  // the bench folder's path is plain ASCII
+  }
+  return paths;
+}
+
+// The loader's rule: the nearest power of two on a logarithmic scale.
+int NearestPowerOfTwo(int side) {
+  return static_cast<int>(std::pow(2.0, std::floor(std::log2(static_cast<double>(side)) + 0.5)));
+}
+
+void DecodeAndMaybeRender(benchmark::State& state, bool render) {
+  const std::vector<std::u16string> paths = WidePicturePaths();
+  plat::DeviceContext screen = plat::GetDC(nullptr);
+  for (auto _ : state) {
+    for (const std::u16string& path : paths) {
+      plat::Picture* picture = nullptr;
+      if (plat::LoadPicturePath(path.c_str(), nullptr, 0, 0, plat::IID_Picture, &picture) < 0 || picture == nullptr) {
+        state.SkipWithError("LoadPicturePath failed");
+        return;
+      }
+      if (render) {
+        std::int32_t width = 0, height = 0;
+        picture->get_Width(&width);
+        picture->get_Height(&height);
+        const int pixelsWide = plat::MulDiv(width, 96, 2540), pixelsHigh = plat::MulDiv(height, 96, 2540);
+        const int w = NearestPowerOfTwo(pixelsWide), h = NearestPowerOfTwo(pixelsHigh);
+        plat::DeviceContext memory = plat::CreateCompatibleDC(screen);
+        plat::BitmapInfo info{};
+        info.header.biSize = sizeof(plat::BitmapInfoHeader);
+        info.header.biWidth = w;
+        info.header.biHeight = h;
+        info.header.biPlanes = 1;
+        info.header.biBitCount = 32;
+        info.header.biCompression = plat::BI_RGB;
+        void* bits = nullptr;
+        plat::GdiHandle bitmap = plat::CreateDIBSection(memory, &info, plat::DIB_RGB_COLORS, &bits, nullptr, 0);
+        plat::SelectObject(memory, bitmap);
+        picture->Render(memory, 0, 0, w, h, 0, height, width, -height, nullptr);
+        benchmark::DoNotOptimize(bits);
+        plat::DeleteObject(bitmap);
+        plat::DeleteDC(memory);
+      }
+      picture->Release();
+    }
+  }
+}
+
+void BM_PictureLoaderDecode(benchmark::State& state) { DecodeAndMaybeRender(state, false); }
+void BM_PictureLoaderDecodeAndRender(benchmark::State& state) { DecodeAndMaybeRender(state, true); }
+
 BENCHMARK(BM_JpegDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PictureLoaderDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PictureLoaderDecodeAndRender)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Font)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pictures)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Soundtrack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InitRenderer)->Unit(benchmark::kMillisecond);
 
-// Keeps the mean seconds per iteration of each benchmark for the summary.
+// Keeps the seconds per iteration of every repetition for the summary, which
+// uses the median (the machine may be busy with other work).
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
-        seconds[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+        const double n = static_cast<double>(run.iterations);
+        real[run.run_name.function_name].push_back(run.real_accumulated_time / n);
+        cpu[run.run_name.function_name].push_back(run.cpu_accumulated_time / n);
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> seconds;
+  // Median in milliseconds; -1 when the benchmark did not run.
+  static double MedianMs(const std::map<std::string, std::vector<double>>& table, const char* name) {
+    auto found = table.find(name);
+    if (found == table.end() || found->second.empty()) return -1.0;
+    std::vector<double> values = found->second;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return 1000.0 * (n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
+  }
+  std::map<std::string, std::vector<double>> real;
+  std::map<std::string, std::vector<double>> cpu;
 };
 
 std::string DefaultShowData(const char* argv0) {
@@ -314,15 +388,15 @@ int main(int argc, char** argv) {
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  auto ms = [&](const char* name) {
-    auto found = reporter.seconds.find(name);
-    return found == reporter.seconds.end() ? -1.0 : found->second * 1000.0;
-  };
+  auto ms = [&](const char* name) { return SummaryReporter::MedianMs(reporter.real, name); };
   const double decode = ms("BM_JpegDecode"), font = ms("BM_Font"), pictures = ms("BM_Pictures");
-  const double soundtrack = ms("BM_Soundtrack"), whole = ms("BM_InitRenderer");
+  const double whole = ms("BM_InitRenderer");
   std::printf("\nData: %s\n", g_dataOrigin.c_str());
-  std::printf("decode %.2f ms, font %.2f ms, pictures %.2f ms, soundtrack %.2f ms, InitRenderer %.2f ms\n", decode,
-              font, pictures, soundtrack, whole);
+  std::printf("Medians over repetitions, ms (real / cpu):\n");
+  for (const char* name : {"BM_JpegDecode", "BM_PictureLoaderDecode", "BM_PictureLoaderDecodeAndRender", "BM_Font",
+                           "BM_Pictures", "BM_Soundtrack", "BM_InitRenderer"}) {
+    std::printf("  %-32s %8.2f / %8.2f\n", name, ms(name), SummaryReporter::MedianMs(reporter.cpu, name));
+  }
   if (decode > 0 && font > 0 && pictures > 0 && whole > 0) {
     std::printf("pictures / decode          = %.2f (target <= 1.5)  %s\n", pictures / decode,
                 pictures <= 1.5 * decode ? "met" : "MISSED");
