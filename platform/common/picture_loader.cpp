@@ -193,17 +193,21 @@ AxisRuns MakeRuns(int count, double start, double step, int size) {
   runs.start.resize(count);
   runs.count.resize(count);
   double span = std::fabs(step);
-  std::vector<std::vector<std::pair<int, double>>> all(count);
+  // Exact weights of every run, one after another; run i starts at first[i].
+  std::vector<std::pair<int, double>> exact;
+  exact.reserve(static_cast<std::size_t>(count) * (static_cast<std::size_t>(span) + 2));
+  std::vector<std::size_t> first(static_cast<std::size_t>(count) + 1);
   auto clamp = [size](long k) { return static_cast<int>(k < 0 ? 0 : (k >= size ? size - 1 : k)); };
   for (int i = 0; i < count; ++i) {
-    std::vector<std::pair<int, double>>& exact = all[i];
+    const std::size_t begin = exact.size();
+    first[i] = begin;
     double a = start + i * step;
     double b = a + step;
     double lo = a < b ? a : b;
     double hi = a < b ? b : a;
     // Clamping is monotonic, so equal indices come together and merge.
-    auto add = [&exact](int index, double w) {
-      if (!exact.empty() && exact.back().first == index) {
+    auto add = [&exact, begin](int index, double w) {
+      if (exact.size() > begin && exact.back().first == index) {
         exact.back().second += w;
       } else {
         exact.emplace_back(index, w);
@@ -230,25 +234,27 @@ AxisRuns MakeRuns(int count, double start, double step, int size) {
         add(clamp(k + 1), f);
       }
     }
-    if (static_cast<int>(exact.size()) > runs.widest) runs.widest = static_cast<int>(exact.size());
+    runs.widest = std::max(runs.widest, static_cast<int>(exact.size() - begin));
   }
+  first[count] = exact.size();
   runs.weight.assign(static_cast<std::size_t>(count) * runs.widest, 0);
   for (int i = 0; i < count; ++i) {
-    const std::vector<std::pair<int, double>>& exact = all[i];
-    runs.start[i] = exact.front().first;
-    runs.count[i] = static_cast<int>(exact.size());
+    const std::pair<int, double>* run = exact.data() + first[i];
+    const int n = static_cast<int>(first[i + 1] - first[i]);
+    runs.start[i] = run[0].first;
+    runs.count[i] = n;
     // Rounded weights, the rounding left over given to the largest one, so
     // every pixel's weights sum to exactly one.
     std::int16_t* w = runs.weight.data() + static_cast<std::size_t>(i) * runs.widest;
     int total = 0;
-    std::size_t largest = 0;
-    for (std::size_t t = 0; t < exact.size(); ++t) {
-      w[t] = static_cast<std::int16_t>(std::lround(exact[t].second * kWeightOne));
+    int largest = 0;
+    for (int t = 0; t < n; ++t) {
+      w[t] = static_cast<std::int16_t>(std::lround(run[t].second * kWeightOne));
       total += w[t];
-      if (exact[t].second > exact[largest].second) largest = t;
+      if (run[t].second > run[largest].second) largest = t;
     }
     w[largest] = static_cast<std::int16_t>(w[largest] + kWeightOne - total);
-    if (exact.size() != 1) runs.single = false;
+    if (n != 1) runs.single = false;
     if (runs.start[i] != runs.start[0] + i) runs.straight = false;
   }
   runs.straight = runs.straight && runs.single;
