@@ -22,12 +22,25 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// The resampler's inner loops also come in AVX2, chosen when the processor
+// has it.
+#if defined(__GNUC__) && defined(__x86_64__)
+#define PEL_PICTURE_AVX2 1
+#include <immintrin.h>
+#endif
 
 #include "platform/common/gdi_objects.h"
 #include "platform/platform.h"
 
 namespace plat {
 namespace {
+
+#if defined(PEL_PICTURE_AVX2)
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
 
 constexpr int kPixelsPerInch = 96;
 constexpr int kHimetricPerInch = 2540;
@@ -261,15 +274,23 @@ AxisRuns MakeRuns(int count, double start, double step, int size) {
   return runs;
 }
 
-// The horizontal filter in the form its inner loop wants: per destination
+// The horizontal filter in the form its inner loops want: per destination
 // pixel (the row padded to whole groups of four), a start and, for each pair
 // of source pixels from there, their weights repeated for the four channels.
 // A start is moved left, with leading zero weights, where the pairs would
 // reach past the source row.
+//
+// The weights go by groups of four destination pixels and, in a group, by
+// pair: the blocks of eight for its pixels 0, 2, 1, 3, so that one 256-bit
+// load takes pixels 0 and 2 and the next pixels 1 and 3.
 struct AcrossFilter {
   int pairs = 1;
   std::vector<int> start;
-  std::vector<std::int16_t> packed;  // 8 per pair: wa, wb four times
+  std::vector<std::int16_t> packed;
+  const std::int16_t* Weights(int pixel, int pair) const {
+    static constexpr int kSlot[4] = {0, 2, 1, 3};
+    return packed.data() + (static_cast<std::size_t>(pixel / 4) * pairs + pair) * 32 + kSlot[pixel % 4] * 8;
+  }
 };
 
 AcrossFilter MakeAcrossFilter(const AxisRuns& runs, int paddedWidth, int sourceWidth) {
@@ -277,7 +298,8 @@ AcrossFilter MakeAcrossFilter(const AxisRuns& runs, int paddedWidth, int sourceW
   filter.pairs = (runs.widest + 1) / 2;
   filter.start.assign(paddedWidth, 0);
   filter.packed.assign(static_cast<std::size_t>(paddedWidth) * filter.pairs * 8, 0);
-  int reach = filter.pairs * 2;
+  const int reach = filter.pairs * 2;
+  std::vector<std::int16_t> w(static_cast<std::size_t>(reach));
   for (std::size_t i = 0; i < runs.start.size(); ++i) {
     int first = runs.start[i];
     int shift = 0;
@@ -286,24 +308,66 @@ AcrossFilter MakeAcrossFilter(const AxisRuns& runs, int paddedWidth, int sourceW
       first -= shift;
     }
     filter.start[i] = first;
-    std::vector<std::int16_t> w(static_cast<std::size_t>(reach), 0);
+    std::fill(w.begin(), w.end(), 0);
     for (int t = 0; t < runs.count[i]; ++t) w[shift + t] = runs.weight[i * runs.widest + t];
-    std::int16_t* out = filter.packed.data() + i * filter.pairs * 8;
     for (int p = 0; p < filter.pairs; ++p) {
+      auto* out = const_cast<std::int16_t*>(filter.Weights(static_cast<int>(i), p));
       for (int c = 0; c < 4; ++c) {
-        out[p * 8 + c * 2] = w[p * 2];
-        out[p * 8 + c * 2 + 1] = w[p * 2 + 1];
+        out[c * 2] = w[p * 2];
+        out[c * 2 + 1] = w[p * 2 + 1];
       }
     }
   }
   return filter;
 }
 
+#if defined(PEL_PICTURE_AVX2)
+// FilterAcross four destination pixels at a time, on processors with AVX2.
+__attribute__((target("avx2"))) void FilterAcrossAvx2(const unsigned char* row, const AcrossFilter& filter,
+                                                      std::int16_t* out, int paddedWidth) {
+  const int pairs = filter.pairs;
+  // Bytes of two pixel pairs, p0 q0 in the low half and p1 q1 in the high,
+  // to p0 q0 (or p1 q1) channel by channel in 16 bits.
+  const __m256i firstPair = _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1,  //
+                                             0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
+  const __m256i secondPair = _mm256_setr_epi8(8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1,  //
+                                              8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1);
+  const __m256i round = _mm256_set1_epi32(1 << (kAcrossShift - 1));
+  for (int i = 0; i < paddedWidth; i += 4) {
+    const unsigned char* p0 = row + static_cast<std::size_t>(filter.start[i]) * 4;
+    const unsigned char* p1 = row + static_cast<std::size_t>(filter.start[i + 1]) * 4;
+    const unsigned char* p2 = row + static_cast<std::size_t>(filter.start[i + 2]) * 4;
+    const unsigned char* p3 = row + static_cast<std::size_t>(filter.start[i + 3]) * 4;
+    const std::int16_t* w = filter.Weights(i, 0);
+    __m256i even = round, odd = round;  // pixels 0 and 2; 1 and 3
+    for (int p = 0; p < pairs; ++p, w += 32) {
+      __m128i low = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0 + p * 8)),
+                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1 + p * 8)));
+      __m128i high = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p2 + p * 8)),
+                                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p3 + p * 8)));
+      __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+      even = _mm256_add_epi32(even, _mm256_madd_epi16(_mm256_shuffle_epi8(v, firstPair),
+                                                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w))));
+      odd = _mm256_add_epi32(odd, _mm256_madd_epi16(_mm256_shuffle_epi8(v, secondPair),
+                                                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 16))));
+    }
+    even = _mm256_srai_epi32(even, kAcrossShift);
+    odd = _mm256_srai_epi32(odd, kAcrossShift);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + static_cast<std::size_t>(i) * 4), _mm256_packs_epi32(even, odd));
+  }
+}
+#endif
+
 // One source row (blue, green, red, unused bytes) filtered across into
 // `paddedWidth` pixels of middle values. Reads up to one pixel past the row.
 void FilterAcross(const unsigned char* row, const AcrossFilter& filter, std::int16_t* out, int paddedWidth) {
+#if defined(PEL_PICTURE_AVX2)
+  if (HasAvx2()) {
+    FilterAcrossAvx2(row, filter, out, paddedWidth);
+    return;
+  }
+#endif
   const int pairs = filter.pairs;
-  const std::int16_t* weights = filter.packed.data();
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i round = _mm_set1_epi32(1 << (kAcrossShift - 1));
@@ -315,28 +379,24 @@ void FilterAcross(const unsigned char* row, const AcrossFilter& filter, std::int
   for (int i = 0; i < paddedWidth; i += 2) {
     const unsigned char* a = row + static_cast<std::size_t>(filter.start[i]) * 4;
     const unsigned char* b = row + static_cast<std::size_t>(filter.start[i + 1]) * 4;
-    const std::int16_t* wa = weights + static_cast<std::size_t>(i) * pairs * 8;
-    const std::int16_t* wb = wa + pairs * 8;
-    __m128i accA = _mm_madd_epi16(pairAt(a), _mm_loadu_si128(reinterpret_cast<const __m128i*>(wa)));
-    __m128i accB = _mm_madd_epi16(pairAt(b), _mm_loadu_si128(reinterpret_cast<const __m128i*>(wb)));
-    for (int p = 1; p < pairs; ++p) {
-      accA = _mm_add_epi32(accA, _mm_madd_epi16(pairAt(a + p * 8),
-                                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(wa + p * 8))));
-      accB = _mm_add_epi32(accB, _mm_madd_epi16(pairAt(b + p * 8),
-                                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(wb + p * 8))));
+    __m128i accA = round, accB = round;
+    for (int p = 0; p < pairs; ++p) {
+      accA = _mm_add_epi32(accA, _mm_madd_epi16(pairAt(a + p * 8), _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                                                                        filter.Weights(i, p)))));
+      accB = _mm_add_epi32(accB, _mm_madd_epi16(pairAt(b + p * 8), _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                                                                        filter.Weights(i + 1, p)))));
     }
-    accA = _mm_srai_epi32(_mm_add_epi32(accA, round), kAcrossShift);
-    accB = _mm_srai_epi32(_mm_add_epi32(accB, round), kAcrossShift);
+    accA = _mm_srai_epi32(accA, kAcrossShift);
+    accB = _mm_srai_epi32(accB, kAcrossShift);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<std::size_t>(i) * 4), _mm_packs_epi32(accA, accB));
   }
 #else
   for (int i = 0; i < paddedWidth; ++i) {
     const unsigned char* p = row + static_cast<std::size_t>(filter.start[i]) * 4;
-    const std::int16_t* w = weights + static_cast<std::size_t>(i) * pairs * 8;
     for (int c = 0; c < 4; ++c) {
-      std::int32_t acc = 0;
-      for (int t = 0; t < pairs * 2; ++t) acc += w[(t / 2) * 8 + t % 2] * p[t * 4 + c];
-      out[static_cast<std::size_t>(i) * 4 + c] = static_cast<std::int16_t>((acc + (1 << (kAcrossShift - 1))) >> kAcrossShift);
+      std::int32_t acc = 1 << (kAcrossShift - 1);
+      for (int t = 0; t < pairs * 2; ++t) acc += filter.Weights(i, t / 2)[t % 2] * p[t * 4 + c];
+      out[static_cast<std::size_t>(i) * 4 + c] = static_cast<std::int16_t>(acc >> kAcrossShift);
     }
   }
 #endif
@@ -398,6 +458,55 @@ void SumDownPairs(const std::int16_t* const* a, const std::int16_t* const* b, co
 }
 #endif
 
+#if defined(PEL_PICTURE_AVX2)
+// SumDownPairs 32 values at a time, on processors with AVX2.
+template <int kPairs>
+__attribute__((target("avx2"))) void SumDownPairsAvx2(const std::int16_t* const* a, const std::int16_t* const* b,
+                                                      const __m128i* w128, unsigned char* out, std::size_t values) {
+  const __m256i round = _mm256_set1_epi32(1 << (kDownShift - 1));
+  const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
+  __m256i w[kPairs];
+  for (int p = 0; p < kPairs; ++p) w[p] = _mm256_broadcastsi128_si256(w128[p]);
+  std::size_t k = 0;
+  for (; k + 32 <= values; k += 32) {
+    __m256i acc0 = round, acc1 = round, acc2 = round, acc3 = round;
+    for (int p = 0; p < kPairs; ++p) {
+      __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a[p] + k));
+      __m256i y0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b[p] + k));
+      __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a[p] + k + 16));
+      __m256i y1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b[p] + k + 16));
+      acc0 = _mm256_add_epi32(acc0, _mm256_madd_epi16(_mm256_unpacklo_epi16(x0, y0), w[p]));
+      acc1 = _mm256_add_epi32(acc1, _mm256_madd_epi16(_mm256_unpackhi_epi16(x0, y0), w[p]));
+      acc2 = _mm256_add_epi32(acc2, _mm256_madd_epi16(_mm256_unpacklo_epi16(x1, y1), w[p]));
+      acc3 = _mm256_add_epi32(acc3, _mm256_madd_epi16(_mm256_unpackhi_epi16(x1, y1), w[p]));
+    }
+    // Each 128-bit lane packs on its own: the packed bytes come as 64-bit
+    // blocks 0, 2, 1, 3.
+    __m256i low = _mm256_packs_epi32(_mm256_srai_epi32(acc0, kDownShift), _mm256_srai_epi32(acc1, kDownShift));
+    __m256i high = _mm256_packs_epi32(_mm256_srai_epi32(acc2, kDownShift), _mm256_srai_epi32(acc3, kDownShift));
+    __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_and_si256(bytes, colour));
+  }
+  if (k < values) {  // sixteen values left
+    __m128i acc0 = _mm256_castsi256_si128(round), acc1 = acc0, acc2 = acc0, acc3 = acc0;
+    for (int p = 0; p < kPairs; ++p) {
+      __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a[p] + k));
+      __m128i y0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b[p] + k));
+      __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a[p] + k + 8));
+      __m128i y1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b[p] + k + 8));
+      acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(_mm_unpacklo_epi16(x0, y0), w128[p]));
+      acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(_mm_unpackhi_epi16(x0, y0), w128[p]));
+      acc2 = _mm_add_epi32(acc2, _mm_madd_epi16(_mm_unpacklo_epi16(x1, y1), w128[p]));
+      acc3 = _mm_add_epi32(acc3, _mm_madd_epi16(_mm_unpackhi_epi16(x1, y1), w128[p]));
+    }
+    __m128i low = _mm_packs_epi32(_mm_srai_epi32(acc0, kDownShift), _mm_srai_epi32(acc1, kDownShift));
+    __m128i high = _mm_packs_epi32(_mm_srai_epi32(acc2, kDownShift), _mm_srai_epi32(acc3, kDownShift));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
+                     _mm_and_si128(_mm_packus_epi16(low, high), _mm256_castsi256_si128(colour)));
+  }
+}
+#endif
+
 // Most source rows one destination row may take in SumDown.
 constexpr int kMostRowsDown = 8;
 
@@ -423,6 +532,17 @@ void SumDown(const std::int16_t* const* rows, const std::int16_t* weights, int c
     std::uint32_t wb = two ? static_cast<std::uint16_t>(weights[t + 1]) : 0u;
     w[p] = _mm_set1_epi32(static_cast<int>((wb << 16) | static_cast<std::uint16_t>(weights[t])));
   }
+#if defined(PEL_PICTURE_AVX2)
+  if (HasAvx2()) {
+    switch (pairs) {
+      case 1: SumDownPairsAvx2<1>(a, b, w, out, values); break;
+      case 2: SumDownPairsAvx2<2>(a, b, w, out, values); break;
+      case 3: SumDownPairsAvx2<3>(a, b, w, out, values); break;
+      default: SumDownPairsAvx2<4>(a, b, w, out, values); break;
+    }
+    return;
+  }
+#endif
   switch (pairs) {
     case 1: SumDownPairs<1>(a, b, w, out, values); break;
     case 2: SumDownPairs<2>(a, b, w, out, values); break;
