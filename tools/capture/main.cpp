@@ -5,7 +5,6 @@
 // piped to ffmpeg (H.264) and digested, the frame in the middle of each clock
 // second is kept as a PNG for the contact sheet, and afterwards the silent
 // audio device's output is mixed into a WAV and muxed into the video.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -52,8 +51,7 @@ std::uint64_t Fnv1a64(const std::vector<unsigned char>& bytes) {
 
 class ProgressBar {
  public:
-  ProgressBar(std::uint64_t total, int framesPerTick)
-      : total_(total), framesPerTick_(framesPerTick), terminal_(isatty(STDERR_FILENO) != 0) {}
+  explicit ProgressBar(std::uint64_t total) : total_(total), terminal_(isatty(STDERR_FILENO) != 0) {}
 
   void Update(std::uint64_t done, int second) {
     if (terminal_) {
@@ -80,7 +78,6 @@ class ProgressBar {
  private:
   static constexpr int kWidth = 32;
   std::uint64_t total_;
-  int framesPerTick_;
   bool terminal_;
   int lastPercent_ = -1;
   int lastSecond_ = -1;
@@ -91,7 +88,7 @@ class Recorder {
  public:
   Recorder(const capture::Options& options, const fs::path& framesDir, capture::PipedProcess* video)
       : options_(options), framesDir_(framesDir), video_(video),
-        progress_(static_cast<std::uint64_t>(kShowSeconds) * options.framesPerTick + 1, options.framesPerTick) {
+        progress_(static_cast<std::uint64_t>(kShowSeconds) * options.framesPerTick + 1) {
     sheet_.resize(kShowSeconds);
     for (int s = 0; s < kShowSeconds; ++s) sheet_[static_cast<std::size_t>(s)].second = s;
     digests_ = std::fopen((framesDir_ / kDigestFile).c_str(), "w");

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the benchmarks into build-bench/ (installing their extras when
+# missing), runs every one of them, then the start-up probe and a timed
+# capture, and prints the figures. Everything is kept in
+# build-bench/bench-results.txt as well.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$(pwd)"
+build="$root/build-bench"
+
+scripts/install-deps.sh --bench
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPEL_BUILD_BENCHMARKS=ON -DPEL_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)"
+
+export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+results="$build/bench-results.txt"
+: >"$results"
+{
+  echo "Benchmarks of $(git rev-parse --short HEAD 2>/dev/null || echo "this tree"), $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs"
+  for bench in "$build"/bench/*_bench; do
+    [ -x "$bench" ] || continue
+    echo
+    echo "=== $(basename "$bench")"
+    "$bench" --benchmark_color=false
+  done
+  echo
+  echo "=== start-up (scripts/measure-startup.sh)"
+  PEL_BENCH_BUILD="$(basename "$build")" scripts/measure-startup.sh
+  echo
+  echo "=== capture of the whole show at 60 frames per clock tick, 640 x 480"
+  (cd "$build/bin" && ./capture --out "$build/capture-out" 2>/dev/null | grep -v '^[0-9]*$' | grep -v '^$')
+} 2>&1 | tee -a "$results"
+echo
+echo "Figures kept in $results"
