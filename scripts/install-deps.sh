@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-dev libegl-mesa0
   libsdl2-dev libgtk-3-dev libx11-dev
-  libjpeg62-turbo-dev libfreetype-dev libfontconfig-dev
+  libjpeg62-turbo-dev libfreetype-dev libfontconfig-dev zlib1g-dev
   libopenmpt-dev libsndfile1-dev
   fonts-comic-neue fonts-dejavu-core
   ffmpeg
@@ -15,7 +15,7 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick
 )
 # Extras for the benchmarks and the fuzzer, asked for by their own scripts.
-if [ "${1:-}" = "--bench" ]; then packages+=(libbenchmark-dev libassimp-dev); fi
+if [ "${1:-}" = "--bench" ]; then packages+=(libbenchmark-dev libassimp-dev libxtst-dev); fi
 if [ "${1:-}" = "--fuzz" ]; then packages+=(clang); fi
 
 missing=()
