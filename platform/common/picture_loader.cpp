@@ -46,9 +46,11 @@ constexpr int kPixelsPerInch = 96;
 constexpr int kHimetricPerInch = 2540;
 // Pictures larger than this many pixels are refused rather than attempted.
 constexpr std::uint64_t kMaxPicturePixels = std::uint64_t{1} << 28;
-// Zero bytes after a decoded picture: the resampler reads whole groups of
-// pixels and may run a few past the last one (at most 16 bytes).
+// Zero bytes after decoded rows: the resampler reads whole groups of pixels
+// and may run a few past the last one (at most 16 bytes).
 constexpr std::size_t kPixelPadding = 64;
+// Decoded rows are taken this many at a time.
+constexpr int kBandRows = 16;
 
 // ---------------------------------------------------------------- decoding ---
 
@@ -64,55 +66,76 @@ void JpegErrorExit(j_common_ptr info) {
 
 void JpegQuiet(j_common_ptr, int) {}
 
-// Decodes a whole JPEG file into blue, green, red, unused pixels, rows from
-// the top, followed by kPixelPadding zero bytes. Plain C-style code: libjpeg reports errors by longjmp, which must
-// not cross anything with a destructor. Returns a malloc'ed buffer or null.
-unsigned char* DecodeJpegBgrx(const unsigned char* data, std::size_t size, int* width, int* height) {
+// A libjpeg decompressor over a file held in memory, giving the picture's
+// rows from the top as blue, green, red, unused bytes. Plain C-style code:
+// libjpeg reports errors by longjmp, which must not cross anything with a
+// destructor, so each function that calls libjpeg sets its own return point.
+// Not movable: libjpeg keeps pointers into it.
+struct JpegStream {
   jpeg_decompress_struct info;
   JpegFailure failure;
-  unsigned char* volatile pixels = nullptr;
+  bool open = false;
+  bool cmyk = false;
+  bool invertedCmyk = false;  // Adobe stores CMYK inverted
+};
 
-  info.err = jpeg_std_error(&failure.base);
-  failure.base.error_exit = JpegErrorExit;
-  failure.base.emit_message = JpegQuiet;  // warnings on damaged data: decode what is there
-  if (setjmp(failure.jump) != 0) {
-    jpeg_destroy_decompress(&info);
-    std::free(pixels);
-    return nullptr;
+void CloseJpegStream(JpegStream* stream) {
+  if (stream->open) jpeg_destroy_decompress(&stream->info);
+  stream->open = false;
+}
+
+// Reads the headers and starts decompression, which for progressive and
+// other many-scan files takes in the whole file; single-scan files are
+// decoded as their rows are read. False, with nothing left open, when
+// libjpeg refuses the file or the picture is empty or too large.
+bool OpenJpegStream(JpegStream* stream, const unsigned char* data, std::size_t size) {
+  stream->info.err = jpeg_std_error(&stream->failure.base);
+  stream->failure.base.error_exit = JpegErrorExit;
+  stream->failure.base.emit_message = JpegQuiet;  // warnings on damaged data: decode what is there
+  if (setjmp(stream->failure.jump) != 0) {
+    CloseJpegStream(stream);
+    return false;
   }
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
-  jpeg_read_header(&info, TRUE);
-
-  bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
-  info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
-  jpeg_start_decompress(&info);
-
-  std::uint64_t count = static_cast<std::uint64_t>(info.output_width) * info.output_height;
+  jpeg_create_decompress(&stream->info);
+  stream->open = true;
+  jpeg_mem_src(&stream->info, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&stream->info, TRUE);
+  stream->cmyk = stream->info.jpeg_color_space == JCS_CMYK || stream->info.jpeg_color_space == JCS_YCCK;
+  stream->invertedCmyk = stream->info.saw_Adobe_marker;
+  // CMYK also has four bytes a pixel, so it decodes in place and is
+  // converted there.
+  stream->info.out_color_space = stream->cmyk ? JCS_CMYK : JCS_EXT_BGRX;
+  jpeg_start_decompress(&stream->info);
+  std::uint64_t count = static_cast<std::uint64_t>(stream->info.output_width) * stream->info.output_height;
   if (count == 0 || count > kMaxPicturePixels) {
-    jpeg_destroy_decompress(&info);
-    return nullptr;
+    CloseJpegStream(stream);
+    return false;
   }
-  std::size_t rowBytes = static_cast<std::size_t>(info.output_width) * 4;
-  std::size_t bytes = rowBytes * info.output_height;
-  pixels = static_cast<unsigned char*>(std::malloc(bytes + kPixelPadding));
-  if (pixels == nullptr) {
-    jpeg_destroy_decompress(&info);
-    return nullptr;
+  return true;
+}
+
+// The next `count` rows (or as many as are left) into `rows`, one after
+// another. The number read, or -1 on a libjpeg failure, which closes the
+// stream.
+int ReadJpegRows(JpegStream* stream, unsigned char* rows, int count) {
+  if (setjmp(stream->failure.jump) != 0) {
+    CloseJpegStream(stream);
+    return -1;
   }
-  std::memset(pixels + bytes, 0, kPixelPadding);
-  bool invertedCmyk = info.saw_Adobe_marker;  // Adobe stores CMYK inverted
-  while (info.output_scanline < info.output_height) {
-    unsigned char* row = pixels + rowBytes * info.output_scanline;
-    // CMYK also has four bytes a pixel, so it decodes in place and is
-    // converted there.
-    JSAMPROW rows[1] = {row};
-    if (jpeg_read_scanlines(&info, rows, 1) != 1) break;
-    if (cmyk) {
-      for (std::size_t x = 0; x < info.output_width; ++x) {
-        unsigned char* p = row + x * 4;
+  jpeg_decompress_struct& info = stream->info;
+  const std::size_t rowBytes = static_cast<std::size_t>(info.output_width) * 4;
+  int done = 0;
+  while (done < count && info.output_scanline < info.output_height) {
+    JSAMPROW pointers[16];
+    int want = std::min(count - done, 16);
+    for (int i = 0; i < want; ++i) pointers[i] = rows + rowBytes * (done + i);
+    int got = static_cast<int>(jpeg_read_scanlines(&info, pointers, static_cast<JDIMENSION>(want)));
+    if (got == 0) break;
+    if (stream->cmyk) {
+      for (std::size_t x = 0, end = rowBytes * got; x < end; x += 4) {
+        unsigned char* p = rows + rowBytes * done + x;
         int c = p[0], m = p[1], yellow = p[2], k = p[3];
-        if (!invertedCmyk) {
+        if (!stream->invertedCmyk) {
           c = 255 - c;
           m = 255 - m;
           yellow = 255 - yellow;
@@ -124,12 +147,9 @@ unsigned char* DecodeJpegBgrx(const unsigned char* data, std::size_t size, int* 
         p[3] = 0;
       }
     }
+    done += got;
   }
-  jpeg_finish_decompress(&info);
-  *width = static_cast<int>(info.output_width);
-  *height = static_cast<int>(info.output_height);
-  jpeg_destroy_decompress(&info);
-  return pixels;
+  return done;
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<unsigned char>* bytes) {
@@ -582,9 +602,21 @@ void SumsToBytes(const std::int32_t* sums, unsigned char* out, std::size_t value
   }
 }
 
+// A JPEG picture: the file's bytes and a decoder over them. Rendering decodes
+// rows as it needs them, so a picture is never held decoded in full; a second
+// rendering decodes again from the start.
 class JpegPicture final : public Picture {
  public:
-  JpegPicture(unsigned char* pixels, int width, int height) : pixels_(pixels), width_(width), height_(height) {}
+  explicit JpegPicture(std::vector<unsigned char> bytes) : bytes_(std::move(bytes)) {}
+
+  // Reads the headers; false when the file cannot be decoded.
+  bool Open() {
+    if (!OpenJpegStream(&stream_, bytes_.data(), bytes_.size())) return false;
+    width_ = static_cast<int>(stream_.info.output_width);
+    height_ = static_cast<int>(stream_.info.output_height);
+    nextRow_ = 0;
+    return true;
+  }
 
   Result get_Width(std::int32_t* width) override {
     if (width == nullptr) return E_POINTER;
@@ -609,13 +641,50 @@ class JpegPicture final : public Picture {
   }
 
  private:
-  ~JpegPicture() override { std::free(pixels_); }
+  ~JpegPicture() override { CloseJpegStream(&stream_); }
 
-  unsigned char* pixels_;  // blue, green, red, unused; rows from the top
-  int width_;
-  int height_;
+  // Source row k (blue, green, red, unused bytes, followed by at least
+  // kPixelPadding readable bytes), from the band of decoded rows; null when
+  // the file fails to decode that far. Rows are cheapest in order: an
+  // earlier row than the band's starts decoding again from the top.
+  const unsigned char* Row(int k);
+
+  std::vector<unsigned char> bytes_;
+  JpegStream stream_;
+  int width_ = 0;
+  int height_ = 0;
+  int nextRow_ = 0;  // the row the decoder gives next
+  std::vector<unsigned char> band_;
+  int bandFirst_ = 0;
+  int bandCount_ = 0;
   std::uint32_t references_ = 1;
 };
+
+const unsigned char* JpegPicture::Row(int k) {
+  const std::size_t rowBytes = static_cast<std::size_t>(width_) * 4;
+  if (k >= bandFirst_ && k < bandFirst_ + bandCount_) return band_.data() + rowBytes * (k - bandFirst_);
+  if (k < nextRow_ || !stream_.open) {
+    CloseJpegStream(&stream_);
+    bandCount_ = 0;
+    if (!Open()) return nullptr;
+  }
+  if (band_.empty()) band_.assign(rowBytes * kBandRows + kPixelPadding, 0);
+  // Rows before k are decoded and passed over.
+  while (true) {
+    int got = ReadJpegRows(&stream_, band_.data(), kBandRows);
+    if (got <= 0) {
+      bandCount_ = 0;
+      return nullptr;
+    }
+    bandFirst_ = nextRow_;
+    bandCount_ = got;
+    nextRow_ += got;
+    if (k < nextRow_) break;
+  }
+  // Zero bytes after a short last band, so reads past its end stay defined.
+  std::memset(band_.data() + rowBytes * bandCount_, 0, band_.size() - rowBytes * bandCount_);
+  return band_.data() + rowBytes * (k - bandFirst_);
+}
 
 Result JpegPicture::Render(DeviceContext dc, std::int32_t x, std::int32_t y, std::int32_t cx, std::int32_t cy,
                            std::int32_t xSrc, std::int32_t ySrc, std::int32_t cxSrc, std::int32_t cySrc,
@@ -660,19 +729,26 @@ Result JpegPicture::Render(DeviceContext dc, std::int32_t x, std::int32_t y, std
   AxisRuns across = MakeRuns(outWidth, u0 + (clipLeft - left) * stepU, stepU, width_);
   AxisRuns down = MakeRuns(outHeight, v0 + (clipTop - top) * stepV, stepV, height_);
 
-  std::size_t sourceRowBytes = static_cast<std::size_t>(width_) * 4;
   std::size_t targetRowBytes = static_cast<std::size_t>(bitmap->width) * 4;
-  auto sourceRow = [&](int k) { return pixels_ + sourceRowBytes * k; };
   auto targetRow = [&](int r) {
     int deviceRow = clipTop + r;
     int storedRow = bitmap->height > 0 ? rows - 1 - deviceRow : deviceRow;  // bottom-up bitmaps
     return bitmap->pixels.data() + targetRowBytes * storedRow + static_cast<std::size_t>(clipLeft) * 4;
   };
+  // Destination rows go in the order that takes source rows from the top
+  // down, as they are decoded.
+  const bool upward = down.start[outHeight - 1] < down.start[0];
+  auto nth = [&](int i) { return upward ? outHeight - 1 - i : i; };
 
   // Whole source pixels in order: rows copied.
   if (across.straight && down.single) {
     const std::size_t firstByte = static_cast<std::size_t>(across.start[0]) * 4;
-    for (int r = 0; r < outHeight; ++r) CopyPixels(sourceRow(down.start[r]) + firstByte, targetRow(r), outWidth);
+    for (int i = 0; i < outHeight; ++i) {
+      int r = nth(i);
+      const unsigned char* source = Row(down.start[r]);
+      if (source == nullptr) return E_FAIL;
+      CopyPixels(source + firstByte, targetRow(r), outWidth);
+    }
     return S_OK;
   }
 
@@ -682,54 +758,54 @@ Result JpegPicture::Render(DeviceContext dc, std::int32_t x, std::int32_t y, std
   const std::size_t values = static_cast<std::size_t>(paddedWidth) * 4;
   AcrossFilter filter;
   if (!across.straight) filter = MakeAcrossFilter(across, paddedWidth, width_);
-  auto filterRow = [&](int k, std::int16_t* out) {
-    if (across.straight) {
-      WidenRow(sourceRow(k) + static_cast<std::size_t>(across.start[0]) * 4, out, values);
-    } else {
-      FilterAcross(sourceRow(k), filter, out, paddedWidth);
-    }
-  };
   std::vector<unsigned char> partial(paddedWidth == outWidth ? 0 : values);
   auto outputRow = [&](int r) { return partial.empty() ? targetRow(r) : partial.data(); };
   auto finishRow = [&](int r) {
     if (!partial.empty()) std::memcpy(targetRow(r), partial.data(), static_cast<std::size_t>(outWidth) * 4);
   };
 
-  if (down.widest <= kMostRowsDown) {
-    // Filtered rows kept in a ring, each source row filtered once: a
-    // destination row takes adjacent source rows, and rows go in order.
-    const int slots = down.widest;
-    std::vector<std::int16_t> middle(static_cast<std::size_t>(slots) * values);
-    std::vector<int> held(slots, -1);
-    const std::int16_t* taken[kMostRowsDown];
-    for (int r = 0; r < outHeight; ++r) {
-      for (int t = 0; t < down.count[r]; ++t) {
-        int k = down.start[r] + t;
-        int slot = k % slots;
-        std::int16_t* row = middle.data() + static_cast<std::size_t>(slot) * values;
-        if (held[slot] != k) {
-          filterRow(k, row);
-          held[slot] = k;
-        }
-        taken[t] = row;
+  // Filtered rows are kept in a ring, each source row filtered once: a
+  // destination row takes adjacent source rows, and the rows come in order.
+  // Strong shrinking sums its many rows as they come, keeping only the last,
+  // which the next destination row may share.
+  const bool summing = down.widest > kMostRowsDown;
+  const int slots = summing ? 1 : down.widest;
+  std::vector<std::int16_t> middle(static_cast<std::size_t>(slots) * values);
+  std::vector<int> held(slots, -1);
+  auto filtered = [&](int k) -> const std::int16_t* {
+    std::int16_t* row = middle.data() + static_cast<std::size_t>(k % slots) * values;
+    if (held[k % slots] != k) {
+      const unsigned char* source = Row(k);
+      if (source == nullptr) return nullptr;
+      if (across.straight) {
+        WidenRow(source + static_cast<std::size_t>(across.start[0]) * 4, row, values);
+      } else {
+        FilterAcross(source, filter, row, paddedWidth);
       }
-      SumDown(taken, down.weight.data() + static_cast<std::size_t>(r) * down.widest, down.count[r], outputRow(r),
-              paddedWidth);
-      finishRow(r);
+      held[k % slots] = k;
     }
-    return S_OK;
-  }
-
-  // Strong shrinking: each destination row sums its source rows as they come.
-  std::vector<std::int16_t> middle(values);
-  std::vector<std::int32_t> sums(values);
-  for (int r = 0; r < outHeight; ++r) {
-    std::fill(sums.begin(), sums.end(), 0);
-    for (int t = 0; t < down.count[r]; ++t) {
-      filterRow(down.start[r] + t, middle.data());
-      AddDown(sums.data(), middle.data(), down.weight[static_cast<std::size_t>(r) * down.widest + t], values);
+    return row;
+  };
+  std::vector<std::int32_t> sums(summing ? values : 0);
+  for (int i = 0; i < outHeight; ++i) {
+    int r = nth(i);
+    const std::int16_t* weights = down.weight.data() + static_cast<std::size_t>(r) * down.widest;
+    if (summing) {
+      std::fill(sums.begin(), sums.end(), 0);
+      for (int t = 0; t < down.count[r]; ++t) {
+        const std::int16_t* row = filtered(down.start[r] + t);
+        if (row == nullptr) return E_FAIL;
+        AddDown(sums.data(), row, weights[t], values);
+      }
+      SumsToBytes(sums.data(), outputRow(r), values);
+    } else {
+      const std::int16_t* taken[kMostRowsDown];
+      for (int t = 0; t < down.count[r]; ++t) {
+        taken[t] = filtered(down.start[r] + t);
+        if (taken[t] == nullptr) return E_FAIL;
+      }
+      SumDown(taken, weights, down.count[r], outputRow(r), paddedWidth);
     }
-    SumsToBytes(sums.data(), outputRow(r), values);
     finishRow(r);
   }
   return S_OK;
@@ -754,10 +830,12 @@ Result LoadPicturePath(const char16_t* path, void* /*caller*/, std::uint32_t /*r
   bool jpeg = bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
   if (!jpeg) return E_FAIL;
 
-  int width = 0, height = 0;
-  unsigned char* pixels = DecodeJpegBgrx(bytes.data(), bytes.size(), &width, &height);
-  if (pixels == nullptr) return E_FAIL;
-  *picture = new JpegPicture(pixels, width, height);
+  auto* jpegPicture = new JpegPicture(std::move(bytes));
+  if (!jpegPicture->Open()) {
+    jpegPicture->Release();
+    return E_FAIL;
+  }
+  *picture = jpegPicture;
   return S_OK;
 }
 
