@@ -21,7 +21,8 @@ results="$build/bench-results.txt"
     [ -x "$bench" ] || continue
     echo
     echo "=== $(basename "$bench")"
-    "$bench" --benchmark_color=false
+    # From the folder that holds data/, where the show's model is built before main.
+    (cd "$build/bin" && "$bench" --benchmark_color=false)
   done
   echo
   echo "=== start-up (scripts/measure-startup.sh)"
