@@ -47,7 +47,7 @@ constexpr int kHimetricPerInch = 2540;
 // Pictures larger than this many pixels are refused rather than attempted.
 constexpr std::uint64_t kMaxPicturePixels = std::uint64_t{1} << 28;
 // Zero bytes after decoded rows: the resampler reads whole groups of pixels
-// and may run a few past the last one (at most 16 bytes).
+// and may run a few past the last one (at most 28 bytes).
 constexpr std::size_t kPixelPadding = 64;
 // Decoded rows are taken this many at a time.
 constexpr int kBandRows = 16;
@@ -303,10 +303,17 @@ AxisRuns MakeRuns(int count, double start, double step, int size) {
 // The weights go by groups of four destination pixels and, in a group, by
 // pair: the blocks of eight for its pixels 0, 2, 1, 3, so that one 256-bit
 // load takes pixels 0 and 2 and the next pixels 1 and 3.
+//
+// Where every group's pairs lie within eight source pixels of its first
+// start (all enlarging, and shrinking to no less than half), `compact` is
+// set and `lanes` holds, per group, where in those eight pixels each of its
+// four pairs begins, as a 32-bit pixel permutation.
 struct AcrossFilter {
   int pairs = 1;
   std::vector<int> start;
   std::vector<std::int16_t> packed;
+  bool compact = true;
+  std::vector<std::int32_t> lanes;
   const std::int16_t* Weights(int pixel, int pair) const {
     static constexpr int kSlot[4] = {0, 2, 1, 3};
     return packed.data() + (static_cast<std::size_t>(pixel / 4) * pairs + pair) * 32 + kSlot[pixel % 4] * 8;
@@ -338,6 +345,18 @@ AcrossFilter MakeAcrossFilter(const AxisRuns& runs, int paddedWidth, int sourceW
       }
     }
   }
+  // Unused pixels of the last group start with the last used one, weighing
+  // nothing.
+  for (std::size_t i = runs.start.size(); i < filter.start.size(); ++i) filter.start[i] = filter.start[i - 1];
+  filter.lanes.assign(static_cast<std::size_t>(paddedWidth) * 2, 0);
+  for (int group = 0; group < paddedWidth; group += 4) {
+    for (int j = 0; j < 4; ++j) {
+      int offset = filter.start[group + j] - filter.start[group];
+      if (offset < 0 || offset + 1 > 7) filter.compact = false;
+      filter.lanes[static_cast<std::size_t>(group) * 2 + j * 2] = offset;
+      filter.lanes[static_cast<std::size_t>(group) * 2 + j * 2 + 1] = offset + 1;
+    }
+  }
   return filter;
 }
 
@@ -353,6 +372,29 @@ __attribute__((target("avx2"))) void FilterAcrossAvx2(const unsigned char* row, 
   const __m256i secondPair = _mm256_setr_epi8(8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1,  //
                                               8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1);
   const __m256i round = _mm256_set1_epi32(1 << (kAcrossShift - 1));
+  if (filter.compact) {
+    // Eight source pixels loaded at once and the four pairs picked out of
+    // them. Reads up to seven pixels past the row.
+    for (int i = 0; i < paddedWidth; i += 4) {
+      const unsigned char* p0 = row + static_cast<std::size_t>(filter.start[i]) * 4;
+      const __m256i lanes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(filter.lanes.data() + i * 2));
+      const std::int16_t* w = filter.Weights(i, 0);
+      __m256i even = round, odd = round;  // pixels 0 and 2; 1 and 3
+      for (int p = 0; p < pairs; ++p, w += 32) {
+        __m256i v = _mm256_permutevar8x32_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p0 + p * 8)), lanes);
+        even = _mm256_add_epi32(even, _mm256_madd_epi16(_mm256_shuffle_epi8(v, firstPair),
+                                                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w))));
+        odd = _mm256_add_epi32(odd, _mm256_madd_epi16(_mm256_shuffle_epi8(v, secondPair),
+                                                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 16))));
+      }
+      even = _mm256_srai_epi32(even, kAcrossShift);
+      odd = _mm256_srai_epi32(odd, kAcrossShift);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + static_cast<std::size_t>(i) * 4),
+                          _mm256_packs_epi32(even, odd));
+    }
+    return;
+  }
   for (int i = 0; i < paddedWidth; i += 4) {
     const unsigned char* p0 = row + static_cast<std::size_t>(filter.start[i]) * 4;
     const unsigned char* p1 = row + static_cast<std::size_t>(filter.start[i + 1]) * 4;
