@@ -62,7 +62,7 @@ std::uint64_t FramesPlayed(const Channel& channel, std::uint64_t now) {
   const std::uint64_t frames = (now - channel.startMicros) * audio::kOutputRate / 1000000u;
   const double seconds = channel.decoder->DurationSeconds();
   if (!channel.looping && seconds >= 0) {
-    return std::min<std::uint64_t>(frames, static_cast<std::uint64_t>(seconds * audio::kOutputRate));
+    return std::min<std::uint64_t>(frames, static_cast<std::uint64_t>(std::llround(seconds * audio::kOutputRate)));
   }
   return frames;
 }
@@ -174,7 +174,7 @@ bool AudioChannelIsActive(AudioHandle handle) {
   const double seconds = channel.decoder->DurationSeconds();
   if (channel.looping || seconds < 0) return true;
   return FramesPlayed(channel, headless::internal::NowMicros()) <
-         static_cast<std::uint64_t>(seconds * audio::kOutputRate);
+         static_cast<std::uint64_t>(std::llround(seconds * audio::kOutputRate));
 }
 
 }  // namespace plat

@@ -113,6 +113,11 @@ if command -v ffprobe >/dev/null; then
   [ "$(probe v r_frame_rate)" = "$N/1" ] || e2e_fail "the video runs at $(probe v r_frame_rate), not $N/1"
   [ "$(probe v nb_frames)" = "$((16 * N + 1))" ] || e2e_fail "the video holds $(probe v nb_frames) frames"
   [ "$(probe a codec_name)" = "aac" ] || e2e_fail "the video's sound is '$(probe a codec_name)', not AAC"
+  # Another decoder reads our PNG files whole.
+  for png in "$FIRST/contact-sheet.png" "$FIRST/frames/second-05.png"; do
+    ffmpeg -v error -i "$png" -f null - 2>"$E2E_TMP/png.err" && [ ! -s "$E2E_TMP/png.err" ] ||
+      e2e_fail "ffmpeg cannot decode $png: $(cat "$E2E_TMP/png.err")"
+  done
   # The soundtrack is not silence: its loudest moment is well above the floor.
   peak=$(ffmpeg -hide_banner -nostats -i "$FIRST/pelorama.mp4" -map 0:a -af volumedetect -f null - 2>&1 |
     awk '/max_volume/ {print int($5)}')
