@@ -181,10 +181,23 @@ void OnClicked(GtkButton* button, gpointer data) {
   Notify(dialog, control->controlId, control);
 }
 
-gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
+gboolean OnKeyPress(GtkWidget* window, GdkEventKey* event, gpointer data) {
   auto dialog = static_cast<WindowHandle>(data);
-  if (event->keyval == GDK_KEY_Escape && Running(dialog)) {
+  if (!Running(dialog)) return FALSE;
+  if (event->keyval == GDK_KEY_Escape) {
     Cancel(dialog);
+    return TRUE;
+  }
+  if (event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter || event->keyval == GDK_KEY_ISO_Enter) {
+    // Enter presses the push button that has the focus, else the default one,
+    // at once: GTK's own activation first plays a quarter-second press.
+    GtkWidget* target = gtk_window_get_focus(GTK_WINDOW(window));
+    if (target == nullptr || !GTK_IS_BUTTON(target) || GTK_IS_TOGGLE_BUTTON(target)) {
+      target = gtk_window_get_default_widget(GTK_WINDOW(window));
+    }
+    if (target != nullptr && GTK_IS_BUTTON(target) && gtk_widget_is_sensitive(target)) {
+      gtk_button_clicked(GTK_BUTTON(target));
+    }
     return TRUE;
   }
   return FALSE;
