@@ -6,13 +6,16 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh
 cd build/bin
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+display_reachable() {
+  [ -n "${WAYLAND_DISPLAY:-}" ] && return 0
+  [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1
+}
+if ! display_reachable; then
   if [ -x ./capture ]; then
     echo "No display here: recording the show to video instead."
-    ./capture --out ../../out
-    exit $?
+    exec ./capture --out "$(cd ../.. && pwd)/out"
   fi
-  echo "No display can be reached (DISPLAY is not set): the show needs a desktop to run on." >&2
+  echo "No display can be reached: the show needs a desktop to run on." >&2
   exit 1
 fi
 exec ./pelorama
