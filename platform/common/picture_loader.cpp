@@ -276,17 +276,18 @@ AxisRuns MakeRuns(int count, double start, double step, int size) {
     const int n = static_cast<int>(first[i + 1] - first[i]);
     runs.start[i] = run[0].first;
     runs.count[i] = n;
-    // Rounded weights, the rounding left over given to the largest one, so
-    // every pixel's weights sum to exactly one.
+    // Weights rounded as running totals, so that they sum to exactly one and
+    // none is more than one unit from its exact value, however many there are.
     std::int16_t* w = runs.weight.data() + static_cast<std::size_t>(i) * runs.widest;
-    int total = 0;
-    int largest = 0;
+    double exactTotal = 0;
+    int given = 0;
     for (int t = 0; t < n; ++t) {
-      w[t] = static_cast<std::int16_t>(std::lround(run[t].second * kWeightOne));
-      total += w[t];
-      if (run[t].second > run[largest].second) largest = t;
+      exactTotal += run[t].second;
+      int total = t + 1 == n ? kWeightOne : static_cast<int>(std::lround(exactTotal * kWeightOne));
+      total = std::min(std::max(total, given), kWeightOne);
+      w[t] = static_cast<std::int16_t>(total - given);
+      given = total;
     }
-    w[largest] = static_cast<std::int16_t>(w[largest] + kWeightOne - total);
     if (n != 1) runs.single = false;
     if (runs.start[i] != runs.start[0] + i) runs.straight = false;
   }
