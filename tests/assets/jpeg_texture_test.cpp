@@ -197,16 +197,6 @@ class MipmappedTexture : public testing_support::GLTest {
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     return texels;
   }
-  static GLint Bound() {
-    GLint name = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
-    return name;
-  }
-  static GLuint NewName() {
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    return name;
-  }
   TempWorkingDir dir_;
 };
 
@@ -216,7 +206,7 @@ TEST_F(MipmappedTexture, TheImagesTopRowIsAtTZero) {
   GLuint texture = 0;
   EXPECT_FALSE(MakeMipmappedTexture("data/t.jpg", &texture)) << "false means made";
   EXPECT_NE(texture, 0u);
-  EXPECT_EQ(Bound(), static_cast<GLint>(texture));
+  EXPECT_EQ(BoundTexture(), static_cast<GLint>(texture));
   ASSERT_EQ(LevelParameter(0, GL_TEXTURE_WIDTH), 64);
   std::vector<unsigned char> texels = Texels(0);
   auto at = [&](int s, int t) { return texels.data() + (t * 64 + s) * 3; };
@@ -289,13 +279,13 @@ TEST_F(MipmappedTexture, FilesItCannotReadMakeNoTextureAndLeaveTheNameAlone) {
   for (const auto& file : files) {
     const std::string& name = file.first;
     glBindTexture(GL_TEXTURE_2D, 0);
-    GLuint before = NewName();
+    GLuint before = UnusedTextureName();
     GLuint texture = 777;
     EXPECT_TRUE(MakeMipmappedTexture(name.c_str(), &texture)) << name;
     EXPECT_EQ(texture, 777u) << name;
-    EXPECT_EQ(Bound(), 0) << name;
+    EXPECT_EQ(BoundTexture(), 0) << name;
     EXPECT_FALSE(glIsTexture(before + 1)) << name;
-    EXPECT_EQ(NewName(), before + 1) << "no name generated for " << name;
+    EXPECT_EQ(UnusedTextureName(), before + 1) << "no name generated for " << name;
   }
 }
 

@@ -29,16 +29,6 @@ class PictureTexture : public testing_support::GLTest {
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, what, &value);
     return value;
   }
-  static GLint Bound() {
-    GLint name = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
-    return name;
-  }
-  static GLuint NewName() {
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    return name;
-  }
   // Level 0 as RGBA rows, t = 0 first.
   static std::vector<unsigned char> Texels() {
     std::vector<unsigned char> texels(static_cast<std::size_t>(Level0(GL_TEXTURE_WIDTH)) *
@@ -51,13 +41,13 @@ class PictureTexture : public testing_support::GLTest {
   void ExpectNoTexture(const char* path) {
     glBindTexture(GL_TEXTURE_2D, 0);
     // Names come one after another: a name made in between would show as a gap.
-    GLuint before = NewName();
+    GLuint before = UnusedTextureName();
     GLuint texture = 4242;
     EXPECT_EQ(LoadPictureTexture(path, &texture), 0) << path;
     EXPECT_EQ(texture, 4242u) << path;
-    EXPECT_EQ(Bound(), 0) << path;
+    EXPECT_EQ(BoundTexture(), 0) << path;
     EXPECT_FALSE(glIsTexture(before + 1)) << path;
-    EXPECT_EQ(NewName(), before + 1) << "no name generated for " << path;
+    EXPECT_EQ(UnusedTextureName(), before + 1) << "no name generated for " << path;
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << path;
   }
   TempWorkingDir dir_;
@@ -76,7 +66,7 @@ TEST_F(PictureTexture, EachSideBecomesTheNearestPowerOfTwoOnALogScale) {
     WriteSolidJpeg("data/p.jpg", k.width, k.height, kGreen);
     GLuint texture = 0;
     ASSERT_EQ(LoadPictureTexture("data/p.jpg", &texture), 1) << k.width << " x " << k.height;
-    EXPECT_EQ(Bound(), static_cast<GLint>(texture));
+    EXPECT_EQ(BoundTexture(), static_cast<GLint>(texture));
     EXPECT_EQ(Level0(GL_TEXTURE_WIDTH), k.textureWidth) << k.width << " x " << k.height;
     EXPECT_EQ(Level0(GL_TEXTURE_HEIGHT), k.textureHeight) << k.width << " x " << k.height;
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));

@@ -55,4 +55,16 @@ std::vector<unsigned char> GLTest::PixelAt(int x, int y) const {
   return rgba;
 }
 
+int GLTest::BoundTexture() {
+  GLint name = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
+  return name;
+}
+
+unsigned GLTest::UnusedTextureName() {
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  return name;
+}
+
 }  // namespace testing_support

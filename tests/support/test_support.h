@@ -36,6 +36,10 @@ class GLTest : public ::testing::Test {
   void TearDown() override;
   // RGBA of the pixel at (x, y), y from the top.
   std::vector<unsigned char> PixelAt(int x, int y) const;
+  // The name bound to GL_TEXTURE_2D.
+  static int BoundTexture();
+  // A name glGenTextures gives now: the one a loader would have taken.
+  static unsigned UnusedTextureName();
   plat::OffscreenGL gl_;
 };
 

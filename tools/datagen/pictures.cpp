@@ -127,7 +127,7 @@ Canvas DrawTunnelTiles() {
       const float nl = std::sqrt(nx * nx + ny * ny + nz * nz);
       nx /= nl, ny /= nl, nz /= nl;
       const float diffuse = std::max(0.0f, nx * lx + ny * ly + nz * lz);
-      const float spec = std::pow(std::max(0.0f, nx * hx + ny * hy + nz * hz), 60.0f);
+      const float specular = std::pow(std::max(0.0f, nx * hx + ny * hy + nz * hz), 60.0f);
 
       const int tileKind = ((col + row) % cols + cols) % cols;
       const float r1 = HashUnit(col, row, 11), r2 = HashUnit(col, row, 12), r3 = HashUnit(col, row, 13);
@@ -140,7 +140,7 @@ Canvas DrawTunnelTiles() {
       base = base * (0.86f + 0.28f * glaze);
       // A broad soft sheen across the tile face, as on glossy ceramics.
       const float sheen = 0.05f * Smoothstep(0.9f, 0.2f, std::hypot(fu - 0.3f, fv - 0.3f));
-      Rgb tile = base * (0.26f + 0.74f * diffuse) + Rgb{1, 1, 1} * (0.34f * spec + sheen);
+      Rgb tile = base * (0.26f + 0.74f * diffuse) + Rgb{1, 1, 1} * (0.34f * specular + sheen);
 
       const float dirt = Fbm(u * 8, v * 8, 31, 3, cols * 8, 0);
       Rgb groutColour = Hex(0x1a1a1c) * (0.7f + 0.6f * dirt);
