@@ -112,11 +112,6 @@ bool TranslateMessage(const Message* message) {
 
 LResult DispatchMessage(const Message* message) {
   if (message == nullptr || message->window == nullptr || message->window->proc == nullptr) return 0;
-  if (message->message == WM_TIMER && message->lParam != 0) {
-    auto callback = reinterpret_cast<TimerProc>(message->lParam);
-    callback(message->window, WM_TIMER, message->wParam, message->time);
-    return 0;
-  }
   return message->window->proc(message->window, message->message, message->wParam, message->lParam);
 }
 
@@ -132,6 +127,7 @@ bool PostMessage(WindowHandle window, std::uint32_t message, WParam wParam, LPar
   return true;
 }
 
+// Ticks always arrive as WM_TIMER messages; a callback is not supported.
 std::uintptr_t SetTimer(WindowHandle window, std::uintptr_t id, std::uint32_t periodMs, TimerProc) {
   if (window == nullptr || periodMs == 0) return 0;
   sdl::Queue().SetTimer(window, id, periodMs, GetTickCount());

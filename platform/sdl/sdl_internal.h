@@ -27,7 +27,6 @@ struct WindowObject {
   bool fullscreen = false;
   bool visible = false;
   bool focused = false;
-  Rect clientRequest;  // client size asked for at creation
   DeviceContext ownDC = nullptr;
   // Dialogs and controls (GTK).
   GtkWidget* widget = nullptr;

@@ -270,7 +270,6 @@ WindowHandle CreateWindowEx(std::uint32_t exStyle, const char* className, const 
   const Rect insets = FrameInsets(style, exStyle);
   const int clientWidth = std::max(1, width - insets.left - insets.right);
   const int clientHeight = std::max(1, height - insets.top - insets.bottom);
-  window->clientRequest = Rect{0, 0, clientWidth, clientHeight};
 
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
   const bool popup = (style & WS_POPUP) != 0 && (style & WS_CAPTION) == 0;
