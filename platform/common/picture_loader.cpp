@@ -76,12 +76,41 @@ struct JpegStream {
   JpegFailure failure;
   bool open = false;
   bool cmyk = false;
-  bool invertedCmyk = false;  // Adobe stores CMYK inverted
+  bool invertedCmyk = false;        // Adobe stores CMYK inverted
+  const unsigned char* scan = nullptr;  // the first scan's coded data
 };
 
 void CloseJpegStream(JpegStream* stream) {
   if (stream->open) jpeg_destroy_decompress(&stream->info);
   stream->open = false;
+}
+
+// Reads what follows the last row (the markers up to the end of the image)
+// and closes the stream; false if libjpeg refuses what it finds there.
+bool FinishJpegStream(JpegStream* stream) {
+  if (setjmp(stream->failure.jump) != 0) {
+    CloseJpegStream(stream);
+    return false;
+  }
+  jpeg_finish_decompress(&stream->info);
+  CloseJpegStream(stream);
+  return true;
+}
+
+// Whether the coded data from `p` holds no marker but restart markers before
+// the end of the image (or of the bytes). Then nothing after a single-scan
+// picture's last row can make libjpeg fail, and its rows may be decoded
+// later, as they are needed, without changing which files load.
+bool ScanRunsToTheEnd(const unsigned char* p, const unsigned char* end) {
+  while (p < end && (p = static_cast<const unsigned char*>(std::memchr(p, 0xFF, end - p))) != nullptr) {
+    ++p;
+    while (p < end && *p == 0xFF) ++p;  // fill bytes before a marker
+    if (p == end) return true;
+    unsigned char code = *p++;
+    if (code == 0x00 || (code >= 0xD0 && code <= 0xD7)) continue;  // a coded 0xFF, a restart marker
+    return code == 0xD9;
+  }
+  return true;
 }
 
 // Reads the headers and starts decompression, which for progressive and
@@ -100,6 +129,7 @@ bool OpenJpegStream(JpegStream* stream, const unsigned char* data, std::size_t s
   stream->open = true;
   jpeg_mem_src(&stream->info, data, static_cast<unsigned long>(size));
   jpeg_read_header(&stream->info, TRUE);
+  stream->scan = stream->info.src->next_input_byte;
   stream->cmyk = stream->info.jpeg_color_space == JCS_CMYK || stream->info.jpeg_color_space == JCS_YCCK;
   stream->invertedCmyk = stream->info.saw_Adobe_marker;
   // CMYK also has four bytes a pixel, so it decodes in place and is
@@ -661,6 +691,25 @@ class JpegPicture final : public Picture {
     return true;
   }
 
+  // Opens the file for rendering. Many-scan files are taken in whole by
+  // libjpeg as it starts; a single-scan file whose coded data may hold
+  // something libjpeg fails on after the last row is decoded in full here,
+  // so that such a file fails to load rather than to render.
+  bool Load() {
+    if (!Open()) return false;
+    if (jpeg_has_multiple_scans(&stream_.info) || ScanRunsToTheEnd(stream_.scan, bytes_.data() + bytes_.size())) {
+      return true;
+    }
+    const std::size_t rowBytes = static_cast<std::size_t>(width_) * 4;
+    band_.assign(rowBytes * height_ + kPixelPadding, 0);
+    int got = ReadJpegRows(&stream_, band_.data(), height_);
+    if (got < 0 || !FinishJpegStream(&stream_)) return false;
+    bandFirst_ = 0;
+    bandCount_ = got;
+    nextRow_ = got;
+    return true;
+  }
+
   Result get_Width(std::int32_t* width) override {
     if (width == nullptr) return E_POINTER;
     *width = MulDiv(width_, kHimetricPerInch, kPixelsPerInch);
@@ -874,7 +923,7 @@ Result LoadPicturePath(const char16_t* path, void* /*caller*/, std::uint32_t /*r
   if (!jpeg) return E_FAIL;
 
   auto* jpegPicture = new JpegPicture(std::move(bytes));
-  if (!jpegPicture->Open()) {
+  if (!jpegPicture->Load()) {
     jpegPicture->Release();
     return E_FAIL;
   }
