@@ -5,7 +5,11 @@
 // Decodes JPEG (colour, grayscale, CMYK) with libjpeg-turbo; other formats and
 // URLs are refused with a failure result (no network is ever used). Rendering
 // filters properly: area averaging where the picture shrinks, bilinear where it
-// grows. Draws only onto 32-bit bitmaps selected into memory contexts (gdi.cpp).
+// grows, in two passes (across, then down) in 16-bit fixed point, with SSE2
+// and, where the processor has it, AVX2. Rows are decoded as rendering takes
+// them, a band at a time, so a picture is never held decoded in full unless
+// its file needs checking to the end before it may be said to load. Draws only
+// onto 32-bit bitmaps selected into memory contexts (gdi.cpp).
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
@@ -237,8 +241,13 @@ constexpr int kMidBits = 7;                      // fraction kept between the pa
 constexpr int kAcrossShift = kWeightBits - kMidBits;  // source bytes to the middle values
 constexpr int kDownShift = kWeightBits + kMidBits;    // middle values back to bytes
 
+// Most weights one axis of a rendering may hold (the filter across holds
+// eight times as many).
+constexpr std::uint64_t kMostWeights = std::uint64_t{1} << 22;
+
 // Along one axis, each destination pixel takes a run of adjacent source
-// pixels with these weights.
+// pixels with these weights; no runs at all when there would be too many
+// weights.
 struct AxisRuns {
   std::vector<int> start;             // first source pixel per destination pixel
   std::vector<int> count;             // source pixels in the run
@@ -258,7 +267,7 @@ AxisRuns MakeRuns(int count, double start, double step, int size) {
   double span = std::fabs(step);
   // Exact weights of every run, one after another; run i starts at first[i].
   std::vector<std::pair<int, double>> exact;
-  exact.reserve(static_cast<std::size_t>(count) * (static_cast<std::size_t>(span) + 2));
+  exact.reserve(static_cast<std::size_t>(count) * static_cast<std::size_t>(std::fmin(span + 2, size + 1.0)));
   std::vector<std::size_t> first(static_cast<std::size_t>(count) + 1);
   auto clamp = [size](long k) { return static_cast<int>(k < 0 ? 0 : (k >= size ? size - 1 : k)); };
   for (int i = 0; i < count; ++i) {
@@ -279,12 +288,15 @@ AxisRuns MakeRuns(int count, double start, double step, int size) {
     if (span > 1.0) {
       // Shrinking: the mean over the source interval, partial pixels weighted
       // by how much of them it covers.
-      long k0 = static_cast<long>(std::floor(lo));
-      long k1 = static_cast<long>(std::ceil(hi));
+      // What lies outside the picture goes to its edge pixels in one piece.
+      if (lo < 0) add(0, (std::fmin(hi, 0.0) - lo) / span);
+      long k0 = std::max(0L, static_cast<long>(std::floor(lo)));
+      long k1 = std::min(static_cast<long>(size), static_cast<long>(std::ceil(hi)));
       for (long k = k0; k < k1; ++k) {
         double overlap = std::fmin(hi, static_cast<double>(k + 1)) - std::fmax(lo, static_cast<double>(k));
-        if (overlap > 0) add(clamp(k), overlap / span);
+        if (overlap > 0) add(static_cast<int>(k), overlap / span);
       }
+      if (hi > size) add(size - 1, (hi - std::fmax(lo, static_cast<double>(size))) / span);
     } else {
       // Growing (or the same size): bilinear between the two nearest centres.
       double centre = (lo + hi) / 2 - 0.5;
@@ -300,6 +312,12 @@ AxisRuns MakeRuns(int count, double start, double step, int size) {
     runs.widest = std::max(runs.widest, static_cast<int>(exact.size() - begin));
   }
   first[count] = exact.size();
+  // A source rectangle thousands of times the picture's size could ask for
+  // more than any picture needs; such a rendering is refused instead.
+  if (static_cast<std::uint64_t>(count) * static_cast<std::uint64_t>(runs.widest) > kMostWeights) {
+    runs.start.clear();
+    return runs;
+  }
   runs.weight.assign(static_cast<std::size_t>(count) * runs.widest, 0);
   for (int i = 0; i < count; ++i) {
     const std::pair<int, double>* run = exact.data() + first[i];
@@ -820,6 +838,7 @@ Result JpegPicture::Render(DeviceContext dc, std::int32_t x, std::int32_t y, std
 
   AxisRuns across = MakeRuns(outWidth, u0 + (clipLeft - left) * stepU, stepU, width_);
   AxisRuns down = MakeRuns(outHeight, v0 + (clipTop - top) * stepV, stepV, height_);
+  if (across.start.empty() || down.start.empty()) return E_OUTOFMEMORY;
 
   std::size_t targetRowBytes = static_cast<std::size_t>(bitmap->width) * 4;
   auto targetRow = [&](int r) {
