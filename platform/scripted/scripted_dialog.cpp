@@ -1,8 +1,6 @@
-// scripted_dialog.cpp - the modal dialog and its buttons in the scripted
-// backend: controls made from the template, check marks kept in the controls,
-// user actions from a test's script (script_dialog.h).
-#include <memory>
-#include <string>
+// scripted_dialog.cpp - who answers the modal dialog in the scripted backend:
+// a test's script (script_dialog.h), or Enter when none is set. The dialog and
+// its controls are the virtual window system's.
 #include <utility>
 
 #include "platform/scripted/script_dialog.h"
@@ -11,231 +9,32 @@
 namespace plat {
 namespace {
 
-using script::internal::Record;
-
 script::DialogScript& PendingScript() {
   static script::DialogScript pending;
   return pending;
 }
 
-// Kept with the backend's other windows, so a stale handle in a test is a
-// closed dialog until Reset, not freed memory.
-WindowHandle NewObject() { return script::internal::AdoptWindow(std::make_unique<WindowObject>()); }
-
-std::uint32_t ButtonType(WindowHandle control) { return control->style & BS_TYPEMASK; }
-
-bool IsButton(WindowHandle control) { return control->className == "Button"; }
-
-bool Open(WindowHandle dialog) {
-  return dialog != nullptr && dialog->isDialog && !dialog->destroyed && !dialog->dialogEnded &&
-         !script::internal::Queue().QuitPending();
-}
-
-WindowHandle FindControl(WindowHandle dialog, int id) {
-  if (dialog == nullptr || !dialog->isDialog) return nullptr;
-  for (WindowHandle control : dialog->controls) {
-    if (control->controlId == id) return control;
-  }
-  return nullptr;
-}
-
-std::string IdOf(WindowHandle window) {
-  if (window == nullptr) return "null";
-  if (window->isDialog) return "dialog";
-  return std::to_string(window->controlId);
-}
-
-bool Send(WindowHandle dialog, std::uint32_t message, WParam wParam, LParam lParam) {
-  return dialog->dialogProc(dialog, message, wParam, lParam);
-}
-
-void Notify(WindowHandle dialog, int id, WindowHandle control) {
-  Send(dialog, WM_COMMAND, MakeWParam(static_cast<std::uint16_t>(id), BN_CLICKED),
-       reinterpret_cast<LParam>(control));
-}
-
-// The radio buttons of `control`'s group: from the nearest control at or
-// before it that starts a group, up to the next one that does.
-void UncheckGroupOf(WindowHandle dialog, WindowHandle control) {
-  const auto& controls = dialog->controls;
-  std::size_t at = 0;
-  while (controls[at] != control) ++at;
-  std::size_t first = at;
-  while (first > 0 && (controls[first]->style & WS_GROUP) == 0) --first;
-  for (std::size_t i = first; i < controls.size(); ++i) {
-    if (i > first && (controls[i]->style & WS_GROUP) != 0) break;
-    WindowHandle other = controls[i];
-    if (other != control && IsButton(other) && ButtonType(other) == BS_AUTORADIOBUTTON) other->check = BST_UNCHECKED;
-  }
-}
-
-void Cancel(WindowHandle dialog) {
-  WindowHandle cancel = FindControl(dialog, IDCANCEL);
-  if (cancel != nullptr && !cancel->enabled) return;
-  Notify(dialog, IDCANCEL, cancel);
-}
-
 }  // namespace
 
-std::intptr_t DialogBoxParam(InstanceHandle, int resourceId, WindowHandle, DialogProc proc, LParam initParam) {
+namespace virt {
+
+DialogUser TakeDialogUser(int) {
   script::DialogScript userScript = std::move(PendingScript());
   PendingScript() = nullptr;
-  if (Record("DialogBoxParam", std::to_string(resourceId) + ", " + std::to_string(initParam))) return -1;
-  const DialogTemplate* dialogTemplate = FindDialogResource(resourceId);
-  if (dialogTemplate == nullptr || proc == nullptr) return -1;
-
-  WindowHandle dialog = NewObject();
-  dialog->isDialog = true;
-  dialog->className = "Dialog";
-  dialog->title = dialogTemplate->caption != nullptr ? dialogTemplate->caption : "";
-  dialog->style = dialogTemplate->style;
-  dialog->exStyle = dialogTemplate->exStyle;
-  dialog->dialogProc = proc;
-  for (int i = 0; i < dialogTemplate->controlCount; ++i) {
-    const DialogControl& item = dialogTemplate->controls[i];
-    WindowHandle control = NewObject();
-    control->className = item.controlClass == ControlClass::Button ? "Button" : "Static";
-    control->title = item.label != nullptr ? item.label : "";
-    control->style = item.style;
-    control->parent = dialog;
-    control->controlId = item.id;
-    control->enabled = (item.style & WS_DISABLED) == 0;
-    control->visible = (item.style & WS_VISIBLE) != 0;
-    dialog->controls.push_back(control);
-  }
-  dialog->visible = true;
-
-  WindowHandle firstTabStop = nullptr;
-  for (WindowHandle control : dialog->controls) {
-    if ((control->style & WS_TABSTOP) != 0) {
-      firstTabStop = control;
-      break;
-    }
-  }
-  Send(dialog, WM_INITDIALOG, reinterpret_cast<WParam>(firstTabStop), initParam);
-
-  std::intptr_t result = 0;
-  if (Open(dialog)) {
-    if (userScript) {
-      userScript(dialog);
-    } else {
-      script::PressEnter(dialog);
-    }
-  }
-  if (dialog->dialogEnded) {
-    result = dialog->dialogResult;
-  } else if (script::internal::Queue().QuitPending()) {
-    result = 0;  // the quit message stays posted for the caller's loop
-  } else {
-    result = -1;  // the script left the dialog open
-  }
-
-  dialog->destroyed = true;
-  dialog->visible = false;
-  for (WindowHandle control : dialog->controls) {
-    control->destroyed = true;
-    control->visible = false;
-  }
-  return result;
+  if (userScript) return userScript;
+  return [](WindowHandle dialog) { PressEnter(dialog); };
 }
 
-bool EndDialog(WindowHandle dialog, std::intptr_t result) {
-  Record("EndDialog", std::to_string(result));
-  if (dialog == nullptr || !dialog->isDialog || dialog->destroyed) return false;
-  if (!dialog->dialogEnded) {
-    dialog->dialogEnded = true;
-    dialog->dialogResult = result;
-  }
-  return true;
-}
-
-bool CheckDlgButton(WindowHandle dialog, int id, std::uint32_t check) {
-  Record("CheckDlgButton", std::to_string(id) + ", " + std::to_string(check));
-  WindowHandle control = FindControl(dialog, id);
-  if (control == nullptr) return false;
-  if (IsButton(control)) {
-    const std::uint32_t type = ButtonType(control);
-    if (type == BS_AUTOCHECKBOX || type == BS_AUTORADIOBUTTON) control->check = check;
-  }
-  return true;
-}
-
-std::uint32_t IsDlgButtonChecked(WindowHandle dialog, int id) {
-  Record("IsDlgButtonChecked", std::to_string(id));
-  WindowHandle control = FindControl(dialog, id);
-  return control != nullptr ? control->check : BST_UNCHECKED;
-}
-
-WindowHandle GetDlgItem(WindowHandle dialog, int id) {
-  Record("GetDlgItem", std::to_string(id));
-  return FindControl(dialog, id);
-}
-
-bool EnableWindow(WindowHandle window, bool enable) {
-  Record("EnableWindow", IdOf(window) + (enable ? ", true" : ", false"));
-  if (window == nullptr || window->destroyed) return false;
-  const bool wasDisabled = !window->enabled;
-  window->enabled = enable;
-  return wasDisabled;
-}
-
-bool IsWindowEnabled(WindowHandle window) {
-  Record("IsWindowEnabled", IdOf(window));
-  return window != nullptr && !window->destroyed && window->enabled;
-}
+}  // namespace virt
 
 namespace script {
 
 void SetDialogScript(DialogScript script) { PendingScript() = std::move(script); }
-
-bool DialogOpen(WindowHandle dialog) { return Open(dialog); }
-
-void ClickButton(WindowHandle dialog, int id) {
-  if (!Open(dialog)) return;
-  WindowHandle control = FindControl(dialog, id);
-  if (control == nullptr || !control->enabled || !control->visible || !IsButton(control)) return;
-  switch (ButtonType(control)) {
-    case BS_GROUPBOX:
-      return;  // a frame only
-    case BS_AUTOCHECKBOX:
-      control->check = control->check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
-      break;
-    case BS_AUTORADIOBUTTON:
-      control->check = BST_CHECKED;
-      UncheckGroupOf(dialog, control);
-      break;
-    default:
-      break;
-  }
-  Notify(dialog, id, control);
-}
-
-void PressEnter(WindowHandle dialog) {
-  if (!Open(dialog)) return;
-  WindowHandle target = nullptr;
-  for (WindowHandle control : dialog->controls) {
-    if (IsButton(control) && ButtonType(control) == BS_DEFPUSHBUTTON) {
-      target = control;
-      break;
-    }
-  }
-  const int id = target != nullptr ? target->controlId : IDOK;
-  if (target == nullptr) target = FindControl(dialog, IDOK);
-  if (target != nullptr && !target->enabled) return;
-  Notify(dialog, id, target);
-}
-
-void PressEscape(WindowHandle dialog) {
-  if (!Open(dialog)) return;
-  Cancel(dialog);
-}
-
-void CloseBox(WindowHandle dialog) {
-  if (!Open(dialog)) return;
-  if (Send(dialog, WM_CLOSE, 0, 0)) return;
-  if (!Open(dialog)) return;
-  Cancel(dialog);
-}
+bool DialogOpen(WindowHandle dialog) { return virt::DialogOpen(dialog); }
+void ClickButton(WindowHandle dialog, int id) { virt::Click(dialog, id); }
+void PressEnter(WindowHandle dialog) { virt::PressEnter(dialog); }
+void PressEscape(WindowHandle dialog) { virt::PressEscape(dialog); }
+void CloseBox(WindowHandle dialog) { virt::CloseBox(dialog); }
 
 }  // namespace script
 }  // namespace plat
