@@ -260,6 +260,16 @@ struct AxisRuns {
 // Destination pixels [0, count) cover source positions start + i * step to
 // start + (i + 1) * step (step may be negative: mirrored). Source positions
 // outside [0, size) take the edge pixel.
+// Whole numbers at or below and at or above x, without a library call.
+long Floor(double x) {
+  long k = static_cast<long>(x);
+  return x < static_cast<double>(k) ? k - 1 : k;
+}
+long Ceil(double x) {
+  long k = static_cast<long>(x);
+  return x > static_cast<double>(k) ? k + 1 : k;
+}
+
 AxisRuns MakeRuns(int count, double start, double step, int size) {
   AxisRuns runs;
   runs.start.resize(count);
@@ -290,8 +300,8 @@ AxisRuns MakeRuns(int count, double start, double step, int size) {
       // by how much of them it covers.
       // What lies outside the picture goes to its edge pixels in one piece.
       if (lo < 0) add(0, (std::fmin(hi, 0.0) - lo) / span);
-      long k0 = std::max(0L, static_cast<long>(std::floor(lo)));
-      long k1 = std::min(static_cast<long>(size), static_cast<long>(std::ceil(hi)));
+      long k0 = std::max(0L, Floor(lo));
+      long k1 = std::min(static_cast<long>(size), Ceil(hi));
       for (long k = k0; k < k1; ++k) {
         double overlap = std::fmin(hi, static_cast<double>(k + 1)) - std::fmax(lo, static_cast<double>(k));
         if (overlap > 0) add(static_cast<int>(k), overlap / span);
@@ -300,7 +310,7 @@ AxisRuns MakeRuns(int count, double start, double step, int size) {
     } else {
       // Growing (or the same size): bilinear between the two nearest centres.
       double centre = (lo + hi) / 2 - 0.5;
-      long k = static_cast<long>(std::floor(centre));
+      long k = Floor(centre);
       double f = centre - k;
       if (f < 1e-9 || f > 1 - 1e-9) {
         add(clamp(f < 0.5 ? k : k + 1), 1.0);
@@ -331,7 +341,7 @@ AxisRuns MakeRuns(int count, double start, double step, int size) {
     int given = 0;
     for (int t = 0; t < n; ++t) {
       exactTotal += run[t].second;
-      int total = t + 1 == n ? kWeightOne : static_cast<int>(std::lround(exactTotal * kWeightOne));
+      int total = t + 1 == n ? kWeightOne : static_cast<int>(exactTotal * kWeightOne + 0.5);  // not negative
       total = std::min(std::max(total, given), kWeightOne);
       w[t] = static_cast<std::int16_t>(total - given);
       given = total;
