@@ -373,10 +373,12 @@ struct AcrossFilter {
   std::vector<std::int16_t> packed;
   bool compact = true;
   std::vector<std::int32_t> lanes;
-  const std::int16_t* Weights(int pixel, int pair) const {
+  // Where in `packed` the block of a destination pixel's pair starts.
+  std::size_t At(int pixel, int pair) const {
     static constexpr int kSlot[4] = {0, 2, 1, 3};
-    return packed.data() + (static_cast<std::size_t>(pixel / 4) * pairs + pair) * 32 + kSlot[pixel % 4] * 8;
+    return (static_cast<std::size_t>(pixel / 4) * pairs + pair) * 32 + kSlot[pixel % 4] * 8;
   }
+  const std::int16_t* Weights(int pixel, int pair) const { return packed.data() + At(pixel, pair); }
 };
 
 AcrossFilter MakeAcrossFilter(const AxisRuns& runs, int paddedWidth, int sourceWidth) {
@@ -397,7 +399,7 @@ AcrossFilter MakeAcrossFilter(const AxisRuns& runs, int paddedWidth, int sourceW
     std::fill(w.begin(), w.end(), 0);
     for (int t = 0; t < runs.count[i]; ++t) w[shift + t] = runs.weight[i * runs.widest + t];
     for (int p = 0; p < filter.pairs; ++p) {
-      auto* out = const_cast<std::int16_t*>(filter.Weights(static_cast<int>(i), p));
+      std::int16_t* out = filter.packed.data() + filter.At(static_cast<int>(i), p);
       for (int c = 0; c < 4; ++c) {
         out[c * 2] = w[p * 2];
         out[c * 2 + 1] = w[p * 2 + 1];
