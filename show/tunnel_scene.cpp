@@ -78,7 +78,7 @@ void DrawTunnelScene() {
   glTranslatef(0.0f, 0.0f, -70.0f);
   glRotatef(90.0f, 0.0f, 0.0f, 1.0f);
   glRotatef(g_spinAngle, 0.0f, 0.0f, 1.0f);
-  gluCylinder(g_quadric, 10.0, 10.0, 200.0, 32, 32);
+  if (g_quadric != nullptr) gluCylinder(g_quadric, 10.0, 10.0, 200.0, 32, 32);  // null only without memory
 
   if (g_model != nullptr) {
     for (const ModelCopy& copy : kModelCopies) {
