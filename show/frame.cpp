@@ -33,8 +33,7 @@ void Step(float& value, double amount) { value = static_cast<float>(static_cast<
 
 }  // namespace
 
-void DrawScreenQuad() {
-  glScalef(5.4f, 4.2f, 0.0f);
+void DrawPictureQuad() {
   glBegin(GL_QUADS);
   glTexCoord2f(0.0f, 0.0f);
   glVertex3f(-1.0f, -1.0f, 1.0f);
@@ -45,6 +44,11 @@ void DrawScreenQuad() {
   glTexCoord2f(0.0f, 1.0f);
   glVertex3f(-1.0f, 1.0f, 1.0f);
   glEnd();
+}
+
+void DrawScreenQuad() {
+  glScalef(5.4f, 4.2f, 0.0f);
+  DrawPictureQuad();
 }
 
 void UpdateFpsText() {

@@ -12,6 +12,7 @@
 #include "display/display_window.h"
 #include "display/renderer_init.h"
 #include "model/lwo_model.h"
+#include "show/frame.h"
 
 float g_eyeX = 0.0f, g_eyeY = 0.0f, g_eyeZ = 0.0f;
 float g_lookAtZ = -70.0f;
@@ -42,16 +43,7 @@ void LookAlongTunnel() {
 void DrawBannerQuad(float scaleX, float scaleY) {
   glTranslatef(-0.2f, 0.0f, -10.0f);
   glScalef(scaleX, scaleY, 0.0f);
-  glBegin(GL_QUADS);
-  glTexCoord2f(0.0f, 0.0f);
-  glVertex3f(-1.0f, -1.0f, 1.0f);
-  glTexCoord2f(1.0f, 0.0f);
-  glVertex3f(1.0f, -1.0f, 1.0f);
-  glTexCoord2f(1.0f, 1.0f);
-  glVertex3f(1.0f, 1.0f, 1.0f);
-  glTexCoord2f(0.0f, 1.0f);
-  glVertex3f(-1.0f, 1.0f, 1.0f);
-  glEnd();
+  DrawPictureQuad();
 }
 
 void DrawTunnelScene() {
