@@ -525,9 +525,37 @@ void FilterAcross(const unsigned char* row, const AcrossFilter& filter, std::int
 #endif
 }
 
+#if defined(PEL_PICTURE_AVX2)
+// WidenRow and CopyPixels 32 bytes at a time, on processors with AVX2; they
+// return how far they got.
+__attribute__((target("avx2"))) std::size_t WidenRowAvx2(const unsigned char* row, std::int16_t* out,
+                                                         std::size_t values) {
+  std::size_t k = 0;
+  for (; k + 16 <= values; k += 16) {
+    __m256i v = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_slli_epi16(v, kMidBits));
+  }
+  return k;
+}
+
+__attribute__((target("avx2"))) std::size_t CopyPixelsAvx2(const unsigned char* from, unsigned char* to,
+                                                           std::size_t pixels) {
+  const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
+  std::size_t i = 0;
+  for (; i + 8 <= pixels; i += 8) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i * 4));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i * 4), _mm256_and_si256(v, colour));
+  }
+  return i;
+}
+#endif
+
 // A row that needs no horizontal filtering, as middle values.
 void WidenRow(const unsigned char* row, std::int16_t* out, std::size_t values) {
   std::size_t k = 0;
+#if defined(PEL_PICTURE_AVX2)
+  if (HasAvx2()) k = WidenRowAvx2(row, out, values);
+#endif
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   for (; k + 16 <= values; k += 16) {
@@ -542,6 +570,9 @@ void WidenRow(const unsigned char* row, std::int16_t* out, std::size_t values) {
 // Bytes copied, the fourth of every pixel made 0.
 void CopyPixels(const unsigned char* from, unsigned char* to, std::size_t pixels) {
   std::size_t i = 0;
+#if defined(PEL_PICTURE_AVX2)
+  if (HasAvx2()) i = CopyPixelsAvx2(from, to, pixels);
+#endif
 #if defined(__SSE2__)
   const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
   for (; i + 4 <= pixels; i += 4) {
