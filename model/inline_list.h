@@ -3,12 +3,17 @@
 //
 // The model holds millions of short lists (a face's 3 or 4 positions and
 // coordinates, a UV entry's 2 values); one heap block for each would cost more
-// than everything else the load does. Behaves as a value like std::vector: copy
-// copies, move moves, at() throws std::out_of_range. Only for trivially
-// copyable element types. Depends on the C++ library only.
+// than everything else the load does, and every byte of the record is a byte
+// of fresh memory the load must fault in. So the record is as small as it can
+// be: a 4-byte size word (its top bit says "on the heap") and the in-place
+// storage, which holds the heap pointer once the list has moved out; a heap
+// block keeps its capacity just before its elements. Behaves as a value like
+// std::vector: copy copies, move moves, at() throws std::out_of_range. Only for
+// trivially copyable element types. Depends on the C++ library only.
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -21,11 +26,13 @@
 template <typename T, std::uint32_t N>
 class InlineList {
   static_assert(std::is_trivially_copyable<T>::value, "plain values only");
+  static_assert(N > 0 && sizeof(T) * N >= sizeof(T*), "the in-place storage must hold the heap pointer");
+  static_assert(alignof(T) <= alignof(std::max_align_t), "heap blocks are max_align_t aligned");
 
  public:
   InlineList() = default;
   InlineList(std::initializer_list<T> values) {
-    reserve(static_cast<std::uint32_t>(values.size()));
+    reserve(values.size());
     for (const T& value : values) push_back(value);
   }
   InlineList(const InlineList& other) { CopyFrom(other); }
@@ -46,70 +53,103 @@ class InlineList {
   }
   ~InlineList() { Release(); }
 
-  std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
-  T* data() { return capacity_ > N ? store_.heap : store_.local; }
-  const T* data() const { return capacity_ > N ? store_.heap : store_.local; }
+  std::size_t size() const { return word_ & kSizeMask; }
+  bool empty() const { return size() == 0; }
+  T* data() { return OnHeap() ? Heap() : store_.local; }
+  const T* data() const { return OnHeap() ? Heap() : store_.local; }
   T* begin() { return data(); }
-  T* end() { return data() + size_; }
+  T* end() { return data() + size(); }
   const T* begin() const { return data(); }
-  const T* end() const { return data() + size_; }
+  const T* end() const { return data() + size(); }
   T& operator[](std::size_t i) { return data()[i]; }
   const T& operator[](std::size_t i) const { return data()[i]; }
-  T& back() { return data()[size_ - 1]; }
-  const T& back() const { return data()[size_ - 1]; }
+  T& back() { return data()[size() - 1]; }
+  const T& back() const { return data()[size() - 1]; }
   const T& at(std::size_t i) const {
-    if (i >= size_) throw std::out_of_range("InlineList::at");
+    if (i >= size()) throw std::out_of_range("InlineList::at");
     return data()[i];
   }
+  std::size_t capacity() const { return OnHeap() ? HeapCapacity(Heap()) : N; }
 
   void reserve(std::size_t wanted) {
-    if (wanted <= capacity_) return;
-    if (wanted > UINT32_MAX) throw std::length_error("InlineList too long");
-    T* grown = static_cast<T*>(std::malloc(wanted * sizeof(T)));
-    if (grown == nullptr) throw std::bad_alloc();
-    if (size_ > 0) std::memcpy(grown, data(), size_ * sizeof(T));
-    if (capacity_ > N) std::free(store_.heap);
-    store_.heap = grown;
-    capacity_ = static_cast<std::uint32_t>(wanted);
+    if (wanted <= capacity()) return;
+    if (wanted > kSizeMask) throw std::length_error("InlineList too long");
+    if (wanted > (SIZE_MAX - kPrefix) / sizeof(T)) throw std::bad_alloc();
+    auto* block = static_cast<unsigned char*>(std::malloc(kPrefix + wanted * sizeof(T)));
+    if (block == nullptr) throw std::bad_alloc();
+    const auto capacityWord = static_cast<std::uint32_t>(wanted);
+    std::memcpy(block, &capacityWord, sizeof capacityWord);
+    T* grown = reinterpret_cast<T*>(block + kPrefix);
+    const std::size_t count = size();
+    if (count > 0) std::memcpy(static_cast<void*>(grown), data(), count * sizeof(T));
+    if (OnHeap()) FreeHeap(Heap());
+    std::memcpy(store_.pointer, &grown, sizeof grown);
+    word_ = static_cast<std::uint32_t>(count) | kHeapBit;
   }
   void push_back(const T& value) {
-    if (size_ == capacity_) reserve(capacity_ * std::size_t{2});
-    data()[size_++] = value;
+    const std::size_t count = size();
+    if (!OnHeap()) {
+      if (count < N) {
+        store_.local[count] = value;
+        ++word_;
+        return;
+      }
+    } else if (count < HeapCapacity(Heap())) {
+      Heap()[count] = value;
+      ++word_;
+      return;
+    }
+    reserve(count * 2);
+    Heap()[count] = value;
+    ++word_;
   }
-  void clear() { size_ = 0; }
+  void clear() { word_ &= kHeapBit; }
 
   friend bool operator==(const InlineList& a, const std::vector<T>& b) {
-    return a.size_ == b.size() && std::equal(a.begin(), a.end(), b.begin(), Same);
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), Same);
   }
   friend bool operator==(const InlineList& a, const InlineList& b) {
-    return a.size_ == b.size_ && std::equal(a.begin(), a.end(), b.begin(), Same);
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), Same);
   }
 
  private:
+  static constexpr std::uint32_t kHeapBit = 0x80000000u;
+  static constexpr std::uint32_t kSizeMask = 0x7FFFFFFFu;
+  // Room before a heap block's elements for its capacity; keeps them aligned.
+  static constexpr std::size_t kPrefix = alignof(std::max_align_t);
+
   static bool Same(const T& a, const T& b) { return std::memcmp(&a, &b, sizeof(T)) == 0; }
+  bool OnHeap() const { return (word_ & kHeapBit) != 0; }
+  T* Heap() const {
+    T* heap;
+    std::memcpy(&heap, store_.pointer, sizeof heap);
+    return heap;
+  }
+  static std::size_t HeapCapacity(const T* heap) {
+    std::uint32_t capacityWord;
+    std::memcpy(&capacityWord, reinterpret_cast<const unsigned char*>(heap) - kPrefix, sizeof capacityWord);
+    return capacityWord;
+  }
+  static void FreeHeap(T* heap) { std::free(reinterpret_cast<unsigned char*>(heap) - kPrefix); }
   void Release() {
-    if (capacity_ > N) std::free(store_.heap);
-    size_ = 0;
-    capacity_ = N;
+    if (OnHeap()) FreeHeap(Heap());
+    word_ = 0;
   }
   void CopyFrom(const InlineList& other) {
-    reserve(other.size_);
-    if (other.size_ > 0) std::memcpy(data(), other.data(), other.size_ * sizeof(T));
-    size_ = other.size_;
+    const std::size_t count = other.size();
+    reserve(count);
+    if (count > 0) std::memcpy(static_cast<void*>(data()), other.data(), count * sizeof(T));
+    word_ = (word_ & kHeapBit) | static_cast<std::uint32_t>(count);
   }
   void MoveFrom(InlineList& other) {
-    size_ = other.size_;
-    capacity_ = other.capacity_;
+    word_ = other.word_;
     std::memcpy(&store_, &other.store_, sizeof store_);
-    other.size_ = 0;
-    other.capacity_ = N;
+    other.word_ = 0;
   }
 
-  std::uint32_t size_ = 0;
-  std::uint32_t capacity_ = N;
+  std::uint32_t word_ = 0;  // the size; kHeapBit while the elements are on the heap
   union Store {
     T local[N];
-    T* heap;
+    unsigned char pointer[sizeof(T*)];  // the heap block's elements, stored unaligned
   } store_;
 };

@@ -61,10 +61,20 @@ UvLookup::UvLookup(const LwoParser& parser, std::size_t pointLimit) {
     MapIndex index;
     index.map = &map;
     index.group = groupOfName[map.name];
-    // A table by point where the map is dense enough, else a sorted list.
     const std::size_t entries = map.entries.size();
-    index.isDense = entries * 8 >= pointLimit;
-    if (index.isDense) {
+    // In order: entry e holds point e for every e below both counts. Then the
+    // first entry for such a point is entry `point` (every earlier one is for
+    // a smaller point), and no other point looked up has an entry at all
+    // when the map is the shorter, or is never looked up when it is longer.
+    const std::size_t covered = std::min(entries, pointLimit);
+    std::size_t run = 0;
+    while (run < covered && map.entries[run].pointIndex == static_cast<std::int32_t>(run)) ++run;
+    index.inOrder = covered;
+    // Otherwise a table by point where the map is dense enough, else a sorted list.
+    if (run == covered) {
+      index.kind = Kind::kInOrder;
+    } else if (entries * 8 >= pointLimit) {
+      index.kind = Kind::kDense;
       index.dense.reserve(pointLimit);
       AdviseHugePagesFor(index.dense);
       index.dense.assign(pointLimit, Slot{{0, 0}, -1});
@@ -79,6 +89,7 @@ UvLookup::UvLookup(const LwoParser& parser, std::size_t pointLimit) {
         }
       }
     } else {
+      index.kind = Kind::kSparse;
       index.sparse.reserve(entries);
       for (std::size_t e = 0; e < entries; ++e) {
         const std::int32_t point = map.entries[e].pointIndex;

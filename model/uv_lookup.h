@@ -50,9 +50,14 @@ class UvLookup {
     TexCoord coord;
     std::int32_t entry;  // -1: no entry; -2 - e: entry e, which has fewer than two values
   };
+  // How a map's first entry for a point is found: entry e is point e for every
+  // point the map covers (the usual layout, which needs no table); a table by
+  // point; or a sorted list.
+  enum class Kind : std::uint8_t { kInOrder, kDense, kSparse };
   struct MapIndex {
     const VertexMap* map;
-    bool isDense;
+    Kind kind;
+    std::size_t inOrder;  // kInOrder: points below this are entries[point]
     std::vector<Slot> dense;                                     // by point
     std::vector<std::pair<std::int32_t, std::int32_t>> sparse;  // (point, entry), sorted
     std::int32_t group;  // disc maps of the same name, -1 none
@@ -67,7 +72,12 @@ inline int UvLookup::Append(std::int32_t point, std::int32_t polygon, InlineList
   int added = 0;
   for (const MapIndex& index : maps_) {
     bool received = false;
-    if (index.isDense) {
+    if (index.kind == Kind::kInOrder) {
+      if (at < index.inOrder) {
+        out->push_back(EntryCoord(index.map->entries[at]));  // throws on a short entry
+        received = true;
+      }
+    } else if (index.kind == Kind::kDense) {
       if (at < index.dense.size()) {
         const Slot& slot = index.dense[at];
         if (slot.entry >= 0) {
