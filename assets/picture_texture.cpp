@@ -122,7 +122,11 @@ int LoadPictureTexture(const char* path, GLuint* texture) {
   long count = static_cast<long>(w) * h;
   long i = 0;
 #if defined(PEL_EXCHANGE_AVX2)
-  if (__builtin_cpu_supports("avx2")) {
+  static const bool hasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  if (hasAvx2) {
     i = ExchangeAvx2(pixel, count);
     pixel += i * 4;
   }

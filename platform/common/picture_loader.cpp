@@ -41,7 +41,10 @@ namespace {
 
 #if defined(PEL_PICTURE_AVX2)
 bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
+  static const bool has = [] {
+    __builtin_cpu_init();  // safe even before static constructors have run
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
   return has;
 }
 #endif
