@@ -9,14 +9,11 @@
 
 #include "model/huge_pages.h"
 
-TexCoord EntryCoord(const VertexMapEntry& entry) {
-  if (entry.values.size() < 2) {
-    char reason[120];
-    std::snprintf(reason, sizeof reason, "UV map entry for point %d holds %zu value%s, not 2",
-                  entry.pointIndex, entry.values.size(), entry.values.size() == 1 ? "" : "s");
-    throw std::out_of_range(reason);
-  }
-  return {entry.values[0], 1.0f - entry.values[1]};
+void FailShortEntry(const VertexMapEntry& entry) {
+  char reason[120];
+  std::snprintf(reason, sizeof reason, "UV map entry for point %d holds %zu value%s, not 2",
+                entry.pointIndex, entry.values.size(), entry.values.size() == 1 ? "" : "s");
+  throw std::out_of_range(reason);
 }
 
 UvLookup::UvLookup(const LwoParser& parser, std::size_t pointLimit) {

@@ -22,8 +22,15 @@ inline std::uint64_t DiscKey(std::int32_t point, std::int32_t polygon) {
          static_cast<std::uint32_t>(polygon);
 }
 
-// (u, 1 - v) of a matched entry; throws std::out_of_range when it has fewer than two values.
-TexCoord EntryCoord(const VertexMapEntry& entry);
+// Throws std::out_of_range for a matched entry of fewer than two values.
+[[noreturn]] void FailShortEntry(const VertexMapEntry& entry);
+
+// (u, 1 - v) of a matched entry; throws std::out_of_range when it has fewer
+// than two values. Inline: it runs once per vertex.
+inline TexCoord EntryCoord(const VertexMapEntry& entry) {
+  if (entry.values.size() < 2) FailShortEntry(entry);
+  return {entry.values[0], 1.0f - entry.values[1]};
+}
 
 class UvLookup {
  public:
