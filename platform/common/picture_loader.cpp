@@ -740,8 +740,9 @@ void SumsToBytes(const std::int32_t* sums, unsigned char* out, std::size_t value
 }
 
 // A JPEG picture: the file's bytes and a decoder over them. Rendering decodes
-// rows as it needs them, so a picture is never held decoded in full; a second
-// rendering decodes again from the start.
+// rows as it needs them, a band at a time, and a second rendering decodes
+// again from the start; only a file that had to be decoded to its end on
+// loading (see Load) is held decoded in full.
 class JpegPicture final : public Picture {
  public:
   explicit JpegPicture(std::vector<unsigned char> bytes) : bytes_(std::move(bytes)) {}
