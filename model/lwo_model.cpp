@@ -104,6 +104,8 @@ void LwoModel::AssembleFaces() {
     for (std::size_t q = 0; q < parser.polygonLists.size(); ++q) {
       const PolygonList& list = parser.polygonLists[q];
       const std::vector<Point3>* points = q < parser.pointLists.size() ? &parser.pointLists[q].points : nullptr;
+      const Point3* pointData = points != nullptr ? points->data() : nullptr;
+      const std::size_t pointCount = points != nullptr ? points->size() : 0;
       const std::size_t indexCount = list.indices.size();
       indexCursor = 0;
       for (std::uint32_t p = 0; p < list.counts.size(); ++p) {
@@ -114,10 +116,10 @@ void LwoModel::AssembleFaces() {
         std::uint32_t v = 0;
         while (indexCursor < indexCount && v < static_cast<std::uint32_t>(face.vertexCount)) {
           const std::int32_t i = list.indices[indexCursor];
-          if (points == nullptr || static_cast<std::size_t>(i) >= points->size()) {
+          if (static_cast<std::size_t>(i) >= pointCount) {
             PointOf(parser, q, i);  // throws, naming the list and the index
           }
-          face.positions.push_back((*points)[static_cast<std::size_t>(i)]);
+          face.positions.push_back(pointData[static_cast<std::size_t>(i)]);
           if (withMaps) {
             const auto before = static_cast<std::int32_t>(face.texCoords.size());
             const int got = lookup.Append(i, static_cast<std::int32_t>(p), &face.texCoords);
