@@ -116,11 +116,40 @@ void LwoParser::ReadPolygons(std::int32_t a) {
     list.indices.reserve(room / 2);
     AdviseHugePagesFor(list.counts);
     AdviseHugePagesFor(list.indices);
-    while (cursor < end) {
-      const std::uint16_t count = MaskVertexCount(ReadU2(cursor));
+    // ReadU2 and ReadIndex at the cursor, with the cursor, the image and its
+    // size kept in registers (a store into `indices` could otherwise be the
+    // cursor, as far as the compiler knows). Same tests, same failures: the
+    // cursor stands before the read that fails.
+    const std::uint8_t* const image = bytes.data();
+    const std::int64_t imageSize = static_cast<std::int64_t>(bytes.size());
+    std::int32_t at = cursor;
+    const auto need = [&](std::int32_t size) {
+      if (at < 0 || static_cast<std::int64_t>(at) + size > imageSize) {
+        cursor = at;
+        FailRead(at, size);
+      }
+    };
+    while (at < end) {
+      need(2);
+      const std::uint16_t count =
+          MaskVertexCount(static_cast<std::uint16_t>((image[at] << 8) | image[at + 1]));
+      at += 2;
       list.counts.push_back(count);
-      for (std::uint16_t k = 0; k < count; ++k) list.indices.push_back(ReadIndex(cursor));
+      for (std::uint16_t k = 0; k < count; ++k) {
+        need(1);
+        const std::uint8_t* b = image + at;
+        if (b[0] != 0xFF) {
+          need(2);
+          list.indices.push_back((std::int32_t{b[0]} << 8) | std::int32_t{b[1]});
+          at += 2;
+        } else {
+          need(4);
+          list.indices.push_back((std::int32_t{b[1]} << 16) | (std::int32_t{b[2]} << 8) | std::int32_t{b[3]});
+          at += 4;
+        }
+      }
     }
+    cursor = at;
   } else {
     cursor = end;
   }
