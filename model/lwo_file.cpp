@@ -18,6 +18,7 @@ LwoFile::LwoFile(const char* path) : stream(path, std::ios::in | std::ios::binar
   if (size > 0 && stream.good()) {
     bytes.reserve(static_cast<std::size_t>(size));
     AdviseHugePagesFor(bytes);
+    PrefaultForWriting(bytes.data(), bytes.capacity());  // zero-filled, then read over: all written
     bytes.resize(static_cast<std::size_t>(size));
     stream.read(reinterpret_cast<char*>(bytes.data()), size);
     bytes.resize(static_cast<std::size_t>(stream.gcount()));

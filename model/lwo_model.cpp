@@ -95,6 +95,8 @@ void LwoModel::AssembleFaces() {
   for (const PolygonList& list : parser.polygonLists) polygonCount += list.counts.size();
   faces.reserve(polygonCount);
   AdviseHugePagesFor(faces);
+  // Every new face is written: its pages are faulted in at once.
+  PrefaultForWriting(faces.data() + faces.size(), (polygonCount - faces.size()) * sizeof(MeshFace));
 
   // Each face is built in its place at the end of `faces` (nothing can tell
   // that from a copy appended when complete); a face left half built by a

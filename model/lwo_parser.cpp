@@ -85,6 +85,7 @@ void LwoParser::ReadPoints(std::int32_t a) {
   const std::int64_t possible = (static_cast<std::int64_t>(bytes.size()) - cursor) / 12 + 1;
   list.points.reserve(static_cast<std::size_t>(wanted < possible ? wanted : possible));
   AdviseHugePagesFor(list.points);
+  PrefaultForWriting(list.points.data(), list.points.capacity() * sizeof(Point3));  // one per started 12 bytes: all written
   for (std::int64_t i = static_cast<std::int64_t>(a) + 4; i < end; i += 12) {
     const float x = ReadF4(cursor);
     const float y = ReadF4(cursor);
