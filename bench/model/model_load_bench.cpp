@@ -112,7 +112,7 @@ void BM_AssimpImport(benchmark::State& state) {
 BENCHMARK(BM_AssimpImport)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 #endif
 
-// Best of a few runs, in seconds, each into fresh memory.
+// Best of `runs` runs, in seconds, each into fresh memory.
 template <typename Work>
 double BestSeconds(Work work, int runs) {
   double best = 1e30;
@@ -159,20 +159,23 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   // The figures the targets are stated in, side by side.
-  std::printf("\nsummary (best of 5 runs, each into fresh memory; peak resident memory of a\n"
-              "process doing one load, and of one doing nothing: %.1f MiB):\n",
+  // Best of more runs for the small sizes, whose single runs are short enough
+  // for a busy machine to disturb most of them.
+  std::printf("\nsummary (best of 100, 20 and 5 runs by size, each into fresh memory; peak resident\n"
+              "memory of a process doing one load, and of one doing nothing: %.1f MiB):\n",
               ChildPeakMiB("nothing", "-"));
   double previous = 0;
   for (std::uint32_t size : kSizes) {
     const std::string path = PathFor(size);
-    const double ours = BestSeconds([&] { LoadOurs(path); }, 5);
-    std::printf("  %8u triangles: load+assembly %8.4f s, peak %7.1f MiB", size, ours,
+    const int runs = size <= 10000 ? 100 : size <= 100000 ? 20 : 5;
+    const double ours = BestSeconds([&] { LoadOurs(path); }, runs);
+    std::printf("  %8u triangles: load+assembly %9.3f ms, peak %7.1f MiB", size, ours * 1e3,
                 ChildPeakMiB("ours", path));
     if (previous > 0) std::printf("  (x%.2f the previous size's time)", ours / previous);
     previous = ours;
 #ifdef PEL_WITH_ASSIMP
-    const double assimp = BestSeconds([&] { LoadAssimp(path); }, 5);
-    std::printf("  assimp %8.4f s, peak %7.1f MiB  ours/assimp %.3f", assimp, ChildPeakMiB("assimp", path),
+    const double assimp = BestSeconds([&] { LoadAssimp(path); }, runs);
+    std::printf("  assimp %9.3f ms, peak %7.1f MiB  ours/assimp %.3f", assimp * 1e3, ChildPeakMiB("assimp", path),
                 ours / assimp);
 #endif
     std::printf("\n");
