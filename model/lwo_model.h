@@ -16,6 +16,10 @@
 
 // Lists of positions and coordinates, kept in the face up to a quad's four.
 struct MeshFace {
+  // Provided, so that a face made in place at the end of the list is not
+  // zero-filled whole before its members are set.
+  MeshFace() noexcept {}
+
   InlineList<Point3, 4> positions;
   std::int32_t vertexCount = 0;
   InlineList<TexCoord, 4> texCoords;
