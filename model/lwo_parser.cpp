@@ -179,13 +179,7 @@ void LwoParser::ReadVertexMap(std::int32_t a) {
   if (!ReadMapHeader(end, &map)) return;
   map.entries.reserve(Room(end) / (2 + 4 * std::size_t{map.dimension}));
   AdviseHugePagesFor(map.entries);
-  while (cursor < end) {
-    VertexMapEntry entry;
-    entry.pointIndex = ReadIndex(cursor);
-    entry.values.reserve(map.dimension);
-    for (std::uint16_t k = 0; k < map.dimension; ++k) entry.values.push_back(ReadF4(cursor));
-    map.entries.push_back(std::move(entry));
-  }
+  ReadEntries(end, map.dimension, false, &map.entries);
   vertexMaps.push_back(std::move(map));
 }
 
@@ -196,15 +190,55 @@ void LwoParser::ReadDiscVertexMap(std::int32_t a) {
   if (!ReadMapHeader(end, &map)) return;
   map.entries.reserve(Room(end) / (4 + 4 * std::size_t{map.dimension}));
   AdviseHugePagesFor(map.entries);
-  while (cursor < end) {
-    VertexMapEntry entry;
-    entry.pointIndex = ReadIndex(cursor);
-    entry.polygonIndex = ReadIndex(cursor);
-    entry.values.reserve(map.dimension);
-    for (std::uint16_t k = 0; k < map.dimension; ++k) entry.values.push_back(ReadF4(cursor));
-    map.entries.push_back(std::move(entry));
-  }
+  ReadEntries(end, map.dimension, true, &map.entries);
   discVertexMaps.push_back(std::move(map));
+}
+
+// Each entry: ReadIndex for the point (and for a VMAD the polygon), then
+// `dimension` times ReadF4, all at the cursor; done here with the cursor, the
+// image and its size in registers. Same tests, same failures: the cursor
+// stands before the read that fails.
+void LwoParser::ReadEntries(std::int32_t end, std::uint16_t dimension, bool disc,
+                            std::vector<VertexMapEntry>* entries) {
+  const std::uint8_t* const image = bytes.data();
+  const std::int64_t imageSize = static_cast<std::int64_t>(bytes.size());
+  std::int32_t at = cursor;
+  const auto need = [&](std::int32_t size) {
+    if (at < 0 || static_cast<std::int64_t>(at) + size > imageSize) {
+      cursor = at;
+      FailRead(at, size);
+    }
+  };
+  const auto index = [&]() {
+    need(1);
+    const std::uint8_t* b = image + at;
+    if (b[0] != 0xFF) {
+      need(2);
+      at += 2;
+      return (std::int32_t{b[0]} << 8) | std::int32_t{b[1]};
+    }
+    need(4);
+    at += 4;
+    return (std::int32_t{b[1]} << 16) | (std::int32_t{b[2]} << 8) | std::int32_t{b[3]};
+  };
+  while (at < end) {
+    VertexMapEntry entry;
+    entry.pointIndex = index();
+    if (disc) entry.polygonIndex = index();
+    entry.values.reserve(dimension);
+    for (std::uint16_t k = 0; k < dimension; ++k) {
+      need(4);
+      const std::uint8_t* b = image + at;
+      const std::uint32_t word = (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) |
+                                 (std::uint32_t{b[2]} << 8) | std::uint32_t{b[3]};
+      float value;
+      std::memcpy(&value, &word, sizeof value);
+      entry.values.push_back(value);
+      at += 4;
+    }
+    entries->push_back(std::move(entry));
+  }
+  cursor = at;
 }
 
 int ClassifyMapType(const char* type) {

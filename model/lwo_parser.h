@@ -138,6 +138,8 @@ class LwoParser {
   std::int32_t ReadLengthAndEnd(std::int32_t a, std::int32_t* length);
   template <typename Map>
   bool ReadMapHeader(std::int32_t end, Map* map);
+  // The entries of a VMAP (or, with `disc`, a VMAD) from the cursor to `end`.
+  void ReadEntries(std::int32_t end, std::uint16_t dimension, bool disc, std::vector<VertexMapEntry>* entries);
 };
 
 // Vertex-map type codes: PICK 0, WGHT 1, MNVW 2, TXUV 3, RGB 4, RGBA 5, MORF 6,
