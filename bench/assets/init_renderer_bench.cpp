@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/show_data_option.h"
 #include "assets/outline_font.h"
 #include "assets/picture_texture.h"
 #include "assets/soundtrack.h"
@@ -349,26 +350,11 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   std::map<std::string, std::vector<double>> cpu;
 };
 
-std::string DefaultShowData(const char* argv0) {
-  std::error_code error;
-  fs::path exe = fs::canonical("/proc/self/exe", error);
-  if (error) exe = fs::absolute(argv0);
-  return (exe.parent_path().parent_path() / "bin" / "data").string();  // build/bench -> build/bin/data
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string showData = DefaultShowData(argv[0]);
   std::vector<char*> args;
-  for (int i = 0; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg.rfind("--data=", 0) == 0) {
-      showData = arg.substr(7);
-    } else {
-      args.push_back(argv[i]);
-    }
-  }
+  std::string showData = TakeShowDataOption(argc, argv, &args);
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
 

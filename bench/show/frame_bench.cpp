@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/show_data_option.h"
 #include "display/display_window.h"
 #include "display/renderer_init.h"
 #include "model/lwo_model.h"
@@ -432,26 +433,11 @@ void BM_Frame(benchmark::State& state, Resolution r) {
   state.counters["frame/replay"] = m.frame / m.replay;
 }
 
-std::string DefaultShowData(const char* argv0) {
-  std::error_code error;
-  fs::path exe = fs::canonical("/proc/self/exe", error);
-  if (error) exe = fs::absolute(argv0);
-  return (exe.parent_path().parent_path() / "bin" / "data").string();  // build/bench -> build/bin/data
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string showData = DefaultShowData(argv[0]);
   std::vector<char*> args;
-  for (int i = 0; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg.rfind("--data=", 0) == 0) {
-      showData = arg.substr(7);
-    } else {
-      args.push_back(argv[i]);
-    }
-  }
+  std::string showData = TakeShowDataOption(argc, argv, &args);
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;

@@ -591,12 +591,13 @@ void CopyPixels(const unsigned char* from, unsigned char* to, std::size_t pixels
 
 #if defined(__SSE2__)
 // SumDown for a known number of row pairs, so the sums stay in registers.
+// Values from `start` on, sixteen at a time.
 template <int kPairs>
 void SumDownPairs(const std::int16_t* const* a, const std::int16_t* const* b, const __m128i* w, unsigned char* out,
-                  std::size_t values) {
+                  std::size_t values, std::size_t start = 0) {
   const __m128i round = _mm_set1_epi32(1 << (kDownShift - 1));
   const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
-  for (std::size_t k = 0; k < values; k += 16) {
+  for (std::size_t k = start; k < values; k += 16) {
     __m128i acc0 = round, acc1 = round, acc2 = round, acc3 = round;
     for (int p = 0; p < kPairs; ++p) {
       __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a[p] + k));
@@ -644,23 +645,7 @@ __attribute__((target("avx2"))) void SumDownPairsAvx2(const std::int16_t* const*
     __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_and_si256(bytes, colour));
   }
-  if (k < values) {  // sixteen values left
-    __m128i acc0 = _mm256_castsi256_si128(round), acc1 = acc0, acc2 = acc0, acc3 = acc0;
-    for (int p = 0; p < kPairs; ++p) {
-      __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a[p] + k));
-      __m128i y0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b[p] + k));
-      __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a[p] + k + 8));
-      __m128i y1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b[p] + k + 8));
-      acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(_mm_unpacklo_epi16(x0, y0), w128[p]));
-      acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(_mm_unpackhi_epi16(x0, y0), w128[p]));
-      acc2 = _mm_add_epi32(acc2, _mm_madd_epi16(_mm_unpacklo_epi16(x1, y1), w128[p]));
-      acc3 = _mm_add_epi32(acc3, _mm_madd_epi16(_mm_unpackhi_epi16(x1, y1), w128[p]));
-    }
-    __m128i low = _mm_packs_epi32(_mm_srai_epi32(acc0, kDownShift), _mm_srai_epi32(acc1, kDownShift));
-    __m128i high = _mm_packs_epi32(_mm_srai_epi32(acc2, kDownShift), _mm_srai_epi32(acc3, kDownShift));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
-                     _mm_and_si128(_mm_packus_epi16(low, high), _mm256_castsi256_si128(colour)));
-  }
+  if (k < values) SumDownPairs<kPairs>(a, b, w128, out, values, k);  // sixteen values left
 }
 #endif
 
