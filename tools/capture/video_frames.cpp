@@ -1,17 +1,20 @@
-// video_frames.cpp - one libswscale context per size, kept for the next frame.
+// video_frames.cpp - one libswscale context per size, kept for the next frame,
+// converting into planes with rows padded as libswscale likes them (it may
+// store whole vector registers past the end of a short row), then packed.
 #include "tools/capture/video_frames.h"
 
 #include <cstdint>
 
 extern "C" {
 #include <libavutil/imgutils.h>
+#include <libavutil/mem.h>
 #include <libswscale/swscale.h>
 }
 
 namespace capture {
 
 namespace {
-constexpr std::size_t kSpill = 64;
+constexpr int kRowAlignment = 64;
 }  // namespace
 
 std::size_t Yuv420Bytes(int width, int height) {
@@ -19,30 +22,36 @@ std::size_t Yuv420Bytes(int width, int height) {
   return bytes < 0 ? 0 : static_cast<std::size_t>(bytes);
 }
 
-YuvConverter::~YuvConverter() { sws_freeContext(context_); }
+YuvConverter::~YuvConverter() {
+  sws_freeContext(context_);
+  av_freep(&planes_[0]);
+}
 
 bool YuvConverter::Convert(const unsigned char* rgb, int width, int height, std::vector<unsigned char>* yuv) {
   if (context_ == nullptr || width != width_ || height != height_) {
     sws_freeContext(context_);
+    av_freep(&planes_[0]);
+    width_ = width;
+    height_ = height;
     // ffmpeg's own choice when it converts RGB input for the encoder.
     context_ = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, AV_PIX_FMT_YUV420P, SWS_BICUBIC,
                               nullptr, nullptr, nullptr);
-    width_ = width;
-    height_ = height;
+    if (context_ == nullptr) return false;
+    if (av_image_alloc(planes_, strides_, width, height, AV_PIX_FMT_YUV420P, kRowAlignment) < 0) {
+      planes_[0] = nullptr;
+      sws_freeContext(context_);
+      context_ = nullptr;
+      return false;
+    }
   }
   const std::size_t bytes = Yuv420Bytes(width, height);
   if (context_ == nullptr || bytes == 0) return false;
-  // libswscale stores whole vector registers, which can reach past the end
-  // of the last row; the room after it is dropped again (keeping the memory).
-  yuv->resize(bytes + kSpill);
-  std::uint8_t* planes[4] = {};
-  int strides[4] = {};
-  if (av_image_fill_arrays(planes, strides, yuv->data(), AV_PIX_FMT_YUV420P, width, height, 1) < 0) return false;
   const std::uint8_t* source[4] = {rgb, nullptr, nullptr, nullptr};
   const int sourceStrides[4] = {width * 3, 0, 0, 0};
-  const bool converted = sws_scale(context_, source, sourceStrides, 0, height, planes, strides) == height;
+  if (sws_scale(context_, source, sourceStrides, 0, height, planes_, strides_) != height) return false;
   yuv->resize(bytes);
-  return converted;
+  return av_image_copy_to_buffer(yuv->data(), static_cast<int>(bytes), planes_, strides_, AV_PIX_FMT_YUV420P, width,
+                                 height, 1) >= 0;
 }
 
 }  // namespace capture

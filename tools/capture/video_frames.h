@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 struct SwsContext;
@@ -29,6 +30,8 @@ class YuvConverter {
 
  private:
   SwsContext* context_ = nullptr;
+  std::uint8_t* planes_[4] = {};  // converted into, rows padded
+  int strides_[4] = {};
   int width_ = 0;
   int height_ = 0;
 };
