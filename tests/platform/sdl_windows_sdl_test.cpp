@@ -1,13 +1,12 @@
 // The real backend on a real (virtual) X display: windows and their client
-// areas, messages on showing, the screen saver question, Alt+F4, display modes,
-// the GL context and message boxes answered from the keyboard.
+// areas, messages on showing, the screen saver question, Alt+F4, display modes
+// and the GL context (message boxes: message_box_gtk_sdl_test.cpp).
 #include <GL/gl.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
@@ -198,27 +197,6 @@ TEST_F(SdlWindowTest, DisplayModesOfTheScreenAreAcceptedOthersRefused) {
   mode.dmPelsWidth = 333;
   EXPECT_NE(plat::ChangeDisplaySettings(&mode, plat::CDS_FULLSCREEN), plat::DISP_CHANGE_SUCCESSFUL);
   EXPECT_EQ(plat::ChangeDisplaySettings(nullptr, 0), plat::DISP_CHANGE_SUCCESSFUL);
-}
-
-TEST_F(SdlWindowTest, MessageBoxIsAnsweredFromTheKeyboard) {
-  struct Row {
-    std::uint32_t type;
-    const char* keys;
-    int answer;
-  };
-  for (const Row& row : {Row{plat::MB_OK | plat::MB_ICONEXCLAMATION, "Return", plat::IDOK},
-                         Row{plat::MB_YESNO | plat::MB_ICONEXCLAMATION, "Return", plat::IDYES},
-                         Row{plat::MB_YESNO | plat::MB_ICONEXCLAMATION, "Tab Return", plat::IDNO}}) {
-    const std::string caption = "box test " + std::to_string(row.type) + row.keys;
-    std::thread user([&] {
-      const std::string command = "for i in $(seq 100); do id=$(xdotool search --onlyvisible --name '^" + caption +
-                                  "$' | head -n1); [ -n \"$id\" ] && break; sleep 0.1; done; sleep 0.3; "
-                                  "xdotool windowfocus --sync $id key " + row.keys;
-      EXPECT_EQ(std::system(command.c_str()), 0);
-    });
-    EXPECT_EQ(plat::MessageBox(nullptr, "Answer me.", caption.c_str(), row.type), row.answer) << row.keys;
-    user.join();
-  }
 }
 
 }  // namespace
