@@ -90,15 +90,16 @@ class WinMainTest : public ::testing::Test {
     return status;
   }
 
-  // Each presented frame takes 100 virtual milliseconds: ten frames a tick.
-  void AdvanceClockPerFrame() {
-    plat::script::OnCall("SwapBuffers", [this] {
+  // Each presented frame takes `frameMs` virtual milliseconds: by default ten
+  // frames a tick.
+  void AdvanceClockPerFrame(std::uint32_t frameMs = 100) {
+    plat::script::OnCall("SwapBuffers", [this, frameMs] {
       ++presented_;
       if (g_showSeconds >= 1.0f && g_showSeconds < 15.0f) ++presentedInTunnel_;
       if (g_keyDown[plat::VK_ESCAPE]) ++presentedWithEscape_;
       if (g_showSeconds == 16.0f) ++presentedAtSixteen_;
       if (action_) action_();
-      plat::script::AdvanceClock(100);
+      plat::script::AdvanceClock(frameMs);
     });
   }
 
@@ -189,6 +190,20 @@ TEST_F(WinMainTest, ClockEndsTheShowOnTheFirstPassAfterTheSixteenthTick) {
   // After the sixteenth tick: step A renders and presents, step B renders and ends.
   EXPECT_EQ(presentedAtSixteen_, 1);
   EXPECT_EQ(FramesRenderedInTunnel(), presentedInTunnel_);
+}
+
+TEST_F(WinMainTest, SixteenTicksTakeSixteenSecondsHoweverSlowTheFrames) {
+  testing_support::WriteShowPictures();
+  std::uint32_t timerStarted = 0;
+  plat::script::OnCall("SetTimer", [&] { timerStarted = plat::script::Now(); });
+  AdvanceClockPerFrame(450);  // an idle pass takes 900 ms
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(g_showSeconds, 16.0f);
+  // Each tick is taken up to a pass late, yet the next stays on its schedule:
+  // the end comes within the pass that takes the sixteenth tick and the last one.
+  const std::uint32_t took = plat::script::Now() - timerStarted;
+  EXPECT_GE(took, 16000u);
+  EXPECT_LT(took, 16000u + 2 * 900u);
 }
 
 TEST_F(WinMainTest, EscapeStillYieldsTheSecondFrameRenderedAndPresented) {
