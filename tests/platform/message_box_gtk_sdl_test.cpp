@@ -98,24 +98,40 @@ void CloseBox(GtkWindow* box) {
   gdk_event_free(event);
 }
 
-// One user at a box: once it is on the screen, look at it, then act. The
-// actions run one after another: keys go through the X server in order.
+// One user at a box: once it is on the screen, look at it; once it has the
+// keyboard focus, act. The actions run one after another: keys go through the
+// X server in order. A box still open long after is answered No here, so a
+// failure shows as a failure, not as a test that never ends.
 struct User {
   std::string caption;
   std::vector<std::string> actions;  // "close", or keys for xdotool
   Seen seen;
   bool acted = false;
+  gint64 deadline = 0;
 };
+
+constexpr gint64 kPatienceUs = 60 * G_USEC_PER_SEC;  // generous: a slow machine is no failure
 
 gboolean Act(gpointer data) {
   auto* user = static_cast<User*>(data);
-  if (user->acted) return G_SOURCE_CONTINUE;
   GtkWindow* box = FindBox(user->caption);
   if (box == nullptr) return G_SOURCE_CONTINUE;
+  if (!user->seen.found) {
+    Inspect(box, &user->seen);
+    user->deadline = g_get_monotonic_time() + kPatienceUs;
+  }
+  if (g_get_monotonic_time() > user->deadline) {
+    ADD_FAILURE() << "the box was still open: " << (user->acted ? "the keys did not answer it" : "it never had the focus");
+    gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_NO);
+    return G_SOURCE_CONTINUE;
+  }
+  if (user->acted) return G_SOURCE_CONTINUE;
+  if (!gtk_window_is_active(box)) {
+    const std::string xid = std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(box))));
+    std::system(("xdotool windowfocus " + xid + " >/dev/null 2>&1").c_str());  // mapped by now, or next time
+    return G_SOURCE_CONTINUE;
+  }
   user->acted = true;
-  Inspect(box, &user->seen);
-  const std::string xid = std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(box))));
-  Xdotool("windowfocus --sync " + xid);
   for (const std::string& action : user->actions) {
     if (action == "close") {
       CloseBox(box);
