@@ -29,9 +29,9 @@ e2e_start_show() {
 }
 
 # On Windows the run logs are text-mode files: every line ends CR LF.
-crlf() { printf '%s' "${1//$'\n'/$'\r\n'}"; }
-E2E_INIT_START="$(crlf "$E2E_INIT_START")"
-E2E_INIT_RENDERER="$(crlf "$E2E_INIT_RENDERER")"
-E2E_INIT_END="$(crlf "$E2E_INIT_END")"
-E2E_ERROR_START="$(crlf "$E2E_ERROR_START")"
-E2E_ERROR_END="$(crlf "$E2E_ERROR_END")"
+CRLF=$'\r\n'
+E2E_INIT_START="${E2E_INIT_START//$'\n'/$CRLF}"
+E2E_INIT_RENDERER="${E2E_INIT_RENDERER//$'\n'/$CRLF}"
+E2E_INIT_END="${E2E_INIT_END//$'\n'/$CRLF}"
+E2E_ERROR_START="${E2E_ERROR_START//$'\n'/$CRLF}"
+E2E_ERROR_END="${E2E_ERROR_END//$'\n'/$CRLF}"

@@ -35,9 +35,7 @@ for case in "kafelki.jpg missing" "3.jpg damaged" "soundtrack.halvo missing"; do
   e2e_wait_exit 60
   [ "$SHOW_STATUS" -eq 0 ] || e2e_fail "$case: exit status $SHOW_STATUS"
   e2e_expect_file Initialization.txt "$E2E_INIT_START"
-  e2e_expect_file error.txt "$E2E_ERROR_START$(crlf "--  ERROR: Can't load texture or music
- --  ERROR: Window error
-")"
+  e2e_expect_file error.txt "$E2E_ERROR_START--  ERROR: Can't load texture or music$CRLF --  ERROR: Window error$CRLF"
   echo "$case: box, both error lines, status 0"
 done
 
