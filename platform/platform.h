@@ -237,6 +237,8 @@ void PostQuitMessage(int exitCode);
 bool PostMessage(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam);
 
 using TimerProc = void (*)(WindowHandle, std::uint32_t, std::uintptr_t, std::uint32_t);
+// A timer keeps its own schedule: tick n falls due n periods after SetTimer,
+// however late the ticks before it were taken, so n ticks take n periods.
 // Returns the timer's identifier, 0 on failure.
 std::uintptr_t SetTimer(WindowHandle window, std::uintptr_t id, std::uint32_t periodMs, TimerProc callback);
 bool KillTimer(WindowHandle window, std::uintptr_t id);
@@ -414,6 +416,9 @@ bool SetPixelFormat(DeviceContext dc, int format, const PixelFormatDescriptor* d
 RenderContext CreateGLContext(DeviceContext dc);
 bool MakeGLContextCurrent(DeviceContext dc, RenderContext rc);  // both null: none current
 bool DeleteGLContext(RenderContext rc);
+// Presents the back buffer. Where the driver does not sync swaps to the
+// display, the real backend waits here for the next tick of a virtual vertical
+// blank at the display mode's refresh rate, so frames keep the display's pace.
 bool SwapBuffers(DeviceContext dc);
 
 // ------------------------------------------------- memory bitmaps, pictures ---
