@@ -3,8 +3,17 @@
 //
 // A context made current asks for one display refresh per swap
 // (WGL_EXT_swap_control, where the driver offers it), so frames follow the
-// display as a synced swap makes them.
+// display as a synced swap makes them; where the driver does not sync them
+// (the interval refused, or swaps clearly faster than the display mode's
+// refresh), the shared pacer (common/frame_pacer.h) waits for a virtual
+// vertical blank after each swap instead. While it may wait, the system's
+// timer resolution is raised to 1 ms, so a wait ends when it should rather
+// than at the next 15.6 ms scheduler tick.
+#include "platform/common/frame_pacer.h"
 #include "platform/win32/win32_internal.h"
+
+// After the system headers it builds on.
+#include <mmsystem.h>
 
 namespace plat {
 
@@ -44,6 +53,41 @@ PIXELFORMATDESCRIPTOR ToSystem(const PixelFormatDescriptor& d) {
   return p;
 }
 
+// One context is current at a time, and the pace belongs to it.
+FramePacer& Pacer() {
+  static FramePacer pacer;
+  return pacer;
+}
+
+bool g_fineTimer = false;
+
+void StartPacing(int refreshHz, bool synced) {
+  if (!g_fineTimer) g_fineTimer = ::timeBeginPeriod(1) == TIMERR_NOERROR;
+  Pacer().Start(refreshHz, synced);
+}
+
+void StopPacing() {
+  Pacer().Stop();
+  if (g_fineTimer) ::timeEndPeriod(1);
+  g_fineTimer = false;
+}
+
+// The refresh rate of the display mode in force; 0 when the driver leaves it
+// to the hardware (the system reports 0 or 1 then).
+int CurrentRefreshRate() {
+  DEVMODEA mode{};
+  mode.dmSize = sizeof mode;
+  if (::EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode) == 0) return 0;
+  return mode.dmDisplayFrequency > 1 ? static_cast<int>(mode.dmDisplayFrequency) : 0;
+}
+
+// Whether a swap on this device context shows the driver's pace: not while
+// its window is hidden or minimised.
+bool OnScreen(HDC dc) {
+  HWND window = ::WindowFromDC(dc);
+  return window != nullptr && ::IsWindowVisible(window) != 0 && ::IsIconic(window) == 0;
+}
+
 using SwapIntervalFunction = BOOL(WINAPI*)(int interval);
 
 // Whether the driver took an interval of one refresh per swap.
@@ -75,13 +119,21 @@ bool SetPixelFormat(DeviceContext dc, int format, const PixelFormatDescriptor* d
 RenderContext CreateGLContext(DeviceContext dc) { return Ours(::wglCreateContext(Sys(dc))); }
 
 bool MakeGLContextCurrent(DeviceContext dc, RenderContext rc) {
+  if (rc == nullptr) StopPacing();
   if (::wglMakeCurrent(Sys(dc), Sys(rc)) == 0) return false;
-  if (rc != nullptr) AskForOneRefreshPerSwap();
+  if (rc != nullptr) StartPacing(CurrentRefreshRate(), AskForOneRefreshPerSwap());
   return true;
 }
 
-bool DeleteGLContext(RenderContext rc) { return ::wglDeleteContext(Sys(rc)) != 0; }
+bool DeleteGLContext(RenderContext rc) {
+  if (rc != nullptr && ::wglGetCurrentContext() == Sys(rc)) StopPacing();
+  return ::wglDeleteContext(Sys(rc)) != 0;
+}
 
-bool SwapBuffers(DeviceContext dc) { return ::SwapBuffers(Sys(dc)) != 0; }
+bool SwapBuffers(DeviceContext dc) {
+  if (::SwapBuffers(Sys(dc)) == 0) return false;
+  if (::wglGetCurrentDC() == Sys(dc)) Pacer().AfterSwap(OnScreen(Sys(dc)));
+  return true;
+}
 
 }  // namespace plat
