@@ -3,9 +3,9 @@
 // Windows and their messages, the one-second timer, message boxes and the setup
 // dialog, display modes, the cursor, the GL pixel format and rendering context,
 // memory bitmaps and picture decoding, glyph outlines, the tick count, and the
-// six audio operations. Every backend folder (sdl/, scripted/) implements all of
-// it, with the pieces that need no window system shared from common/; no other
-// folder includes a system header for these things.
+// six audio operations. Every backend folder (sdl/, win32/, scripted/...)
+// implements all of it, with the pieces that need no window system shared from
+// common/; no other folder includes a system header for these things.
 //
 // Each service keeps the inputs and results of the desktop call it stands for, so
 // the program's own code can follow its steps, arguments, results and failure
@@ -471,10 +471,15 @@ bool DeleteObject(GdiHandle object);
 // the terminator, or the size needed (terminator included) when it does not fit.
 std::uint32_t GetCurrentDirectory(std::uint32_t bufferSize, char* buffer);
 // The separator this platform puts between a folder and a name in a path.
+#ifdef _WIN32
+constexpr char kPathSeparator = '\\';
+#else
 constexpr char kPathSeparator = '/';
+#endif
 
 // Text conversion: CP_ACP is the narrow encoding of this platform's file names
-// (UTF-8 here); CP_WINDOWS_1252 is the ANSI character set of fonts.
+// (UTF-8 on Linux, the system's ANSI code page on Windows); CP_WINDOWS_1252 is
+// the ANSI character set of fonts.
 constexpr std::uint32_t CP_ACP = 0;
 constexpr std::uint32_t CP_UTF8 = 65001;
 constexpr std::uint32_t CP_WINDOWS_1252 = 1252;
