@@ -6,6 +6,8 @@
 #include <functional>
 #include <stdexcept>
 
+#include <sys/stat.h>
+
 #include "model/lwo_file.h"
 #include "model/lwo_parser.h"
 #include "tests/support/test_support.h"
@@ -46,6 +48,26 @@ TEST(LwoFile, EmptyFileGivesEmptyImageSilentlyMissingFileSaysSo) {
     }
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message) << c.path;
     EXPECT_TRUE(bytes.empty()) << c.path;
+  }
+}
+
+// What is no regular file, or cannot be read to its end, gives the empty image
+// of a file that cannot be opened, without that message (it is there); nothing
+// waits for a writer or reads on for ever.
+TEST(LwoFile, FolderPipeDeviceAndUnreadableFileGiveTheEmptyImage) {
+  TempWorkingDir dir;
+  ASSERT_EQ(mkdir("folder.lwo", 0755), 0);
+  ASSERT_EQ(mkfifo("pipe.lwo", 0644), 0);
+  // /dev/zero never ends; /proc/self/mem is a regular file whose first read fails.
+  for (const char* path : {"folder.lwo", "pipe.lwo", "/dev/zero", "/proc/self/mem"}) {
+    testing::internal::CaptureStdout();
+    Bytes bytes;
+    {
+      LwoFile file(path);
+      bytes = file.GetBytes();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << path;
+    EXPECT_TRUE(bytes.empty()) << path;
   }
 }
 

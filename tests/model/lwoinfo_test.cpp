@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "tests/model/model_fixtures.h"
@@ -99,10 +100,13 @@ TEST(Lwoinfo, BrokenFilesFailWithOneLineAndStatus1) {
   Bytes truncated = LwoWriter().Points(Grid(5)).Build();
   truncated.resize(30);
   ASSERT_TRUE(lwo_writer::WriteFile("cut.lwo", truncated));
+  ASSERT_EQ(mkdir("folder.lwo", 0755), 0);
   struct Case {
     const char* arguments;
     const char* reason;
-  } cases[] = {{"missing.lwo", "cannot open"}, {"--json cut.lwo", "outside the 30-byte file"}};
+  } cases[] = {{"missing.lwo", "cannot open"},
+               {"--json cut.lwo", "outside the 30-byte file"},
+               {"folder.lwo", "lwoinfo: folder.lwo: read of 4 bytes at offset 4 is outside the 0-byte file"}};
   for (const Case& c : cases) {
     const ToolRun run = RunLwoinfo(c.arguments);
     EXPECT_EQ(run.status, 1) << c.arguments;
