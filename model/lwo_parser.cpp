@@ -101,11 +101,21 @@ std::size_t LwoParser::Room(std::int32_t end) const {
   return last > cursor ? static_cast<std::size_t>(last - cursor) : 0;
 }
 
+// A POLS, VMAP or VMAD chunk too short to hold its type holds nothing: it
+// adds what an empty chunk of its kind adds, and the parse goes on at its end
+// (its "type" is not read from whatever follows it).
+constexpr std::int32_t kTypeBytes = 4;
+
 void LwoParser::ReadPolygons(std::int32_t a) {
   std::int32_t length;
   const std::int32_t end = ReadLengthAndEnd(a, &length);
-  const Id4 type = ReadID4(cursor);
   PolygonList list;
+  if (length < kTypeBytes) {
+    cursor = end;
+    polygonLists.push_back(std::move(list));
+    return;
+  }
+  const Id4 type = ReadID4(cursor);
   // Only FACE polygons are read (any type starting with F). BONE, CURV, MBAL
   // and PTCH are skipped like every other type, each still adding an empty
   // list so that polygon list n keeps pairing with point list n.
@@ -158,11 +168,12 @@ void LwoParser::ReadPolygons(std::int32_t a) {
 }
 
 // The type, dimension and name of a VMAP or VMAD; false (and the chunk
-// skipped) for a type other than TXUV.
+// skipped, with the message) for a type other than TXUV and for no type.
 template <typename Map>
 bool LwoParser::ReadMapHeader(std::int32_t end, Map* map) {
-  const Id4 type = ReadID4(cursor);
-  if (ClassifyMapType(type.chars) != 3) {
+  // A chunk without room for its type is no TXUV map either.
+  const bool typed = end - cursor >= kTypeBytes;
+  if (!typed || ClassifyMapType(ReadID4(cursor).chars) != 3) {
     std::fputs("\n cos opuszczem!!!\n", stdout);
     cursor = end;
     return false;
