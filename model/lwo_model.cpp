@@ -1,6 +1,7 @@
 // lwo_model.cpp - loading and assembly of the model: no GL (see lwo_model.h).
 #include "model/lwo_model.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -78,6 +79,43 @@ const Point3& PointOf(const LwoParser& parser, std::size_t list, std::int32_t in
   return points[static_cast<std::size_t>(index)];
 }
 
+// Counts the heap bytes of a load against its limit; past it the load fails,
+// naming what would have passed it.
+class LoadBudget {
+ public:
+  LoadBudget(std::size_t fileBytes, std::size_t held)
+      : fileBytes_(fileBytes), limit_(LoadMemoryLimit(fileBytes)), held_(held) {}
+  void Charge(std::size_t bytes, const char* what) {
+    held_ += bytes;
+    if (held_ > limit_) Fail(what);
+  }
+
+ private:
+  [[noreturn]] void Fail(const char* what) const {
+    char reason[200];
+    std::snprintf(reason, sizeof reason, "%s would take more than the %zu MiB that loading a %zu-byte file may hold",
+                  what, limit_ >> 20, fileBytes_);
+    throw std::out_of_range(reason);
+  }
+  std::size_t fileBytes_;
+  std::size_t limit_;
+  std::size_t held_;
+};
+
+// Makes room in a face's list for `more` elements beyond its size, counting a
+// new heap block, when it must grow out of its place or its block: before it
+// is allocated, so the load fails before it would pass its limit. (The old
+// block is not credited: it is held while the new one is filled, and the
+// total stays within twice what the list holds.)
+template <typename List>
+void Grow(List* list, std::size_t more, LoadBudget* budget, const char* what) {
+  const std::size_t wanted = list->size() + more;
+  if (wanted <= list->capacity()) return;
+  const std::size_t capacity = std::max(wanted, 2 * list->capacity());
+  budget->Charge(capacity * sizeof(*list->data()) + 48, what);
+  list->reserve(capacity);
+}
+
 }  // namespace
 
 void LwoModel::AssembleFaces() {
@@ -89,10 +127,17 @@ void LwoModel::AssembleFaces() {
   // the same as the first-match searches (see uv_lookup.h).
   const UvLookup lookup(parser, pointLimit);
   const bool withMaps = !lookup.Empty();
-  const bool oneCoordPerMap = parser.vertexMaps.size() > 1;
+  const std::size_t mapCount = lookup.MapCount();
+  LoadBudget budget(parser.bytes.size(), parser.HeldBytes() + lookup.HeldBytes() +
+                                             faces.capacity() * sizeof(MeshFace) +
+                                             drawByRule.capacity() * sizeof(std::uint32_t) +
+                                             drawCoords.capacity() * sizeof(std::int32_t));
 
   std::size_t polygonCount = faces.size();
   for (const PolygonList& list : parser.polygonLists) polygonCount += list.counts.size();
+  if (polygonCount > faces.capacity()) {
+    budget.Charge((polygonCount - faces.capacity()) * sizeof(MeshFace), "the file's polygons, as faces,");
+  }
   faces.reserve(polygonCount);
   AdviseHugePagesFor(faces);
   // Every new face is written: its pages are faulted in at once.
@@ -114,7 +159,14 @@ void LwoModel::AssembleFaces() {
         MeshFace& face = faces.emplace_back();
         building = true;
         face.vertexCount = static_cast<std::int16_t>(list.counts[p]);
-        std::vector<std::int32_t> drawCoord;
+        // For Draw: whether each vertex got exactly one coordinate, and where
+        // the first of each drawn vertex's is.
+        bool paired = true;
+        std::int32_t firstCoord[4] = {-1, -1, -1, -1};
+        if (face.vertexCount > 4) {
+          Grow(&face.positions, std::min<std::size_t>(face.vertexCount, indexCount - indexCursor), &budget,
+               "the faces' vertices");
+        }
         std::uint32_t v = 0;
         while (indexCursor < indexCount && v < static_cast<std::uint32_t>(face.vertexCount)) {
           const std::int32_t i = list.indices[indexCursor];
@@ -123,15 +175,23 @@ void LwoModel::AssembleFaces() {
           }
           face.positions.push_back(pointData[static_cast<std::size_t>(i)]);
           if (withMaps) {
+            // A vertex gets at most one coordinate from each map.
+            Grow(&face.texCoords, mapCount, &budget, "the faces' texture coordinates");
             const auto before = static_cast<std::int32_t>(face.texCoords.size());
             const int got = lookup.Append(i, static_cast<std::int32_t>(p), &face.texCoords);
-            if (oneCoordPerMap) drawCoord.push_back(got > 0 ? before : -1);
+            paired = paired && got == 1;
+            if (v < 4 && got > 0) firstCoord[v] = before;
           }
           ++v;
           ++indexCursor;
         }
         building = false;
-        if (oneCoordPerMap) drawCoords.push_back(std::move(drawCoord));
+        if (!paired && !face.texCoords.empty() && (face.vertexCount == 3 || face.vertexCount == 4)) {
+          // Twice the bytes added: room the lists may grow into.
+          budget.Charge(2 * (sizeof(std::uint32_t) + 4 * sizeof(std::int32_t)), "the faces' drawing coordinates");
+          drawByRule.push_back(static_cast<std::uint32_t>(faces.size() - 1));
+          drawCoords.insert(drawCoords.end(), firstCoord, firstCoord + face.vertexCount);
+        }
       }
     }
   } catch (...) {

@@ -3,16 +3,26 @@
 // as triangles and quads.
 //
 // Construction needs no GL and throws std::out_of_range, naming the offset or
-// the index, when the file is missing, truncated or damaged; the show's
-// instance `g_model` catches that and stays null (model_instance_gl.cpp).
-// LoadTexture and Draw need a current GL context (lwo_model_gl.cpp).
-// Depends on the parser (lwo_parser.h); the GL side also on the JPEG loader.
+// the index, when the file is missing, truncated or damaged, and when its
+// faces and texture coordinates would take more memory than a load may hold
+// (LoadMemoryLimit); the show's instance `g_model` catches that and stays null
+// (model_instance_gl.cpp). LoadTexture and Draw need a current GL context
+// (lwo_model_gl.cpp). Depends on the parser (lwo_parser.h); the GL side also
+// on the JPEG loader.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "model/lwo_parser.h"
+
+// The most heap memory loading a file may hold at once: 16 bytes for each byte
+// of the file, and 16 MiB besides. The parse keeps within it by the way it
+// stores what it reads; faces and coordinates, whose number a small file can
+// multiply (polygons of no vertices, many maps over shared points), are
+// counted against it and the load fails before they would pass it.
+inline std::size_t LoadMemoryLimit(std::size_t fileBytes) { return 16 * fileBytes + (std::size_t{16} << 20); }
 
 // Lists of positions and coordinates, kept in the face up to a quad's four.
 struct MeshFace {
@@ -45,12 +55,15 @@ class LwoModel {
   std::uint32_t textureName = 0;  // 0 until LoadTexture makes one: Draw then binds none
   LwoParser parser;
   std::vector<MeshFace> faces;
-  // Only for objects with more than one UV map, where a face's texCoords hold a
-  // coordinate per map per vertex: for face k and each of its vertices, the
-  // position in texCoords of the one Draw sends (the vertex's first, from the
-  // first map that gave it one), or -1 for none. Empty otherwise: Draw then
-  // pairs coordinates with vertices by position.
-  std::vector<std::vector<std::int32_t>> drawCoords;
+  // Faces drawn with coordinates that do not pair one to one with their
+  // vertices (a vertex with none, or with one from each of several maps):
+  // their numbers in `drawByRule`, ascending; and in `drawCoords`, for each of
+  // them in that order and each of its vertexCount vertices, the position in
+  // its texCoords of the coordinate Draw sends (the vertex's first: from the
+  // first map that gave it one), or -1 for none. Draw pairs the coordinates of
+  // every other face with its vertices by position.
+  std::vector<std::uint32_t> drawByRule;
+  std::vector<std::int32_t> drawCoords;
 };
 
 // The show's model from "data/1.lwo"; null when it could not be loaded.

@@ -120,10 +120,12 @@ void LwoParser::ReadPolygons(std::int32_t a) {
   // and PTCH are skipped like every other type, each still adding an empty
   // list so that polygon list n keeps pairing with point list n.
   if (type.chars[0] == 'F') {
-    // Room for as many polygons and indices as the chunk could hold (address
-    // space only: pages never written are never touched).
+    // Room for as many indices as the chunk could hold, and for as many
+    // polygons as it could hold of three vertices or more (address space
+    // only: pages never written are never touched). Smaller polygons grow
+    // the list as they come.
     const std::size_t room = Room(end);
-    list.counts.reserve(room / 2);
+    list.counts.reserve(room / 8);
     list.indices.reserve(room / 2);
     AdviseHugePagesFor(list.counts);
     AdviseHugePagesFor(list.indices);
@@ -250,6 +252,39 @@ void LwoParser::ReadEntries(std::int32_t end, std::uint16_t dimension, bool disc
     entries->push_back(std::move(entry));
   }
   cursor = at;
+}
+
+namespace {
+
+// A heap block of `bytes`, with what the allocator keeps beside it.
+constexpr std::size_t BlockBytes(std::size_t bytes) { return bytes == 0 ? 0 : bytes + 16; }
+
+template <typename T>
+std::size_t VectorBytes(const std::vector<T>& v) {
+  return BlockBytes(v.capacity() * sizeof(T));
+}
+
+template <typename Map>
+std::size_t MapBytes(const Map& map) {
+  std::size_t bytes = VectorBytes(map.entries);
+  if (map.name.capacity() > std::string().capacity()) bytes += BlockBytes(map.name.capacity() + 1);
+  // Values beyond the two kept in place live in a block of their own, each.
+  if (map.dimension > 2) {
+    for (const VertexMapEntry& entry : map.entries) bytes += BlockBytes(16 + entry.values.capacity() * sizeof(float));
+  }
+  return bytes;
+}
+
+}  // namespace
+
+std::size_t LwoParser::HeldBytes() const {
+  std::size_t held = VectorBytes(bytes) + VectorBytes(pointLists) + VectorBytes(polygonLists) +
+                     VectorBytes(vertexMaps) + VectorBytes(discVertexMaps);
+  for (const PointList& list : pointLists) held += VectorBytes(list.points);
+  for (const PolygonList& list : polygonLists) held += VectorBytes(list.counts) + VectorBytes(list.indices);
+  for (const VertexMap& map : vertexMaps) held += MapBytes(map);
+  for (const DiscVertexMap& map : discVertexMaps) held += MapBytes(map);
+  return held;
 }
 
 int ClassifyMapType(const char* type) {
