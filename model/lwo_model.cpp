@@ -147,6 +147,7 @@ void LwoModel::AssembleFaces() {
   // that from a copy appended when complete); a face left half built by a
   // failed read is taken off again.
   bool building = false;
+  InlineList<TexCoord, 4> probe;  // one vertex's coordinates, looked up again
   try {
     for (std::size_t q = 0; q < parser.polygonLists.size(); ++q) {
       const PolygonList& list = parser.polygonLists[q];
@@ -159,10 +160,9 @@ void LwoModel::AssembleFaces() {
         MeshFace& face = faces.emplace_back();
         building = true;
         face.vertexCount = static_cast<std::int16_t>(list.counts[p]);
-        // For Draw: whether each vertex got exactly one coordinate, and where
-        // the first of each drawn vertex's is.
-        bool paired = true;
-        std::int32_t firstCoord[4] = {-1, -1, -1, -1};
+        const std::uint32_t firstIndex = indexCursor;
+        // With one map and at most four vertices, both lists stay in place.
+        const bool mayOutgrow = face.vertexCount > 4 || mapCount > 1;
         if (face.vertexCount > 4) {
           Grow(&face.positions, std::min<std::size_t>(face.vertexCount, indexCount - indexCursor), &budget,
                "the faces' vertices");
@@ -176,21 +176,35 @@ void LwoModel::AssembleFaces() {
           face.positions.push_back(pointData[static_cast<std::size_t>(i)]);
           if (withMaps) {
             // A vertex gets at most one coordinate from each map.
-            Grow(&face.texCoords, mapCount, &budget, "the faces' texture coordinates");
-            const auto before = static_cast<std::int32_t>(face.texCoords.size());
-            const int got = lookup.Append(i, static_cast<std::int32_t>(p), &face.texCoords);
-            paired = paired && got == 1;
-            if (v < 4 && got > 0) firstCoord[v] = before;
+            if (mayOutgrow) Grow(&face.texCoords, mapCount, &budget, "the faces' texture coordinates");
+            lookup.Append(i, static_cast<std::int32_t>(p), &face.texCoords);
           }
           ++v;
           ++indexCursor;
         }
         building = false;
-        if (!paired && !face.texCoords.empty() && (face.vertexCount == 3 || face.vertexCount == 4)) {
-          // Twice the bytes added: room the lists may grow into.
-          budget.Charge(2 * (sizeof(std::uint32_t) + 4 * sizeof(std::int32_t)), "the faces' drawing coordinates");
-          drawByRule.push_back(static_cast<std::uint32_t>(faces.size() - 1));
-          drawCoords.insert(drawCoords.end(), firstCoord, firstCoord + face.vertexCount);
+        // A drawn face whose coordinates may not pair one to one with its
+        // vertices: with one map only if some vertex got none. Rare, so the
+        // look-ups are made again to see which vertex got how many.
+        const bool drawn = face.vertexCount == 3 || face.vertexCount == 4;
+        if (drawn && !face.texCoords.empty() && (mapCount > 1 || face.texCoords.size() != face.positions.size())) {
+          std::int32_t firstCoord[4] = {-1, -1, -1, -1};
+          bool paired = true;
+          std::int32_t at = 0;
+          for (std::uint32_t j = 0; j < v; ++j) {
+            probe.clear();
+            Grow(&probe, mapCount, &budget, "the faces' texture coordinates");
+            const int got = lookup.Append(list.indices[firstIndex + j], static_cast<std::int32_t>(p), &probe);
+            paired = paired && got == 1;
+            if (got > 0) firstCoord[j] = at;
+            at += got;
+          }
+          if (!paired) {
+            // Twice the bytes added: room the lists may grow into.
+            budget.Charge(2 * (sizeof(std::uint32_t) + 4 * sizeof(std::int32_t)), "the faces' drawing coordinates");
+            drawByRule.push_back(static_cast<std::uint32_t>(faces.size() - 1));
+            drawCoords.insert(drawCoords.end(), firstCoord, firstCoord + face.vertexCount);
+          }
         }
       }
     }

@@ -144,6 +144,15 @@ UvLookup::UvLookup(const LwoParser& parser, std::size_t pointLimit) {
   }
 }
 
+std::int32_t UvLookup::FindEntry(const MapIndex& index, std::int32_t point) {
+  const auto at = static_cast<std::size_t>(point);
+  if (index.kind == Kind::kDense) return at < index.dense.size() ? index.dense[at] : -1;
+  const std::uint64_t wanted = static_cast<std::uint64_t>(at) << 32;
+  const auto it = std::lower_bound(index.sparse.begin(), index.sparse.end(), wanted);
+  if (it == index.sparse.end() || (*it >> 32) != at) return -1;
+  return static_cast<std::int32_t>(*it & 0xFFFFFFFFu);
+}
+
 const VertexMapEntry* UvLookup::FindDisc(std::int32_t group, std::int32_t point, std::int32_t polygon) const {
   const auto g = static_cast<std::size_t>(group);
   const auto first = discHits_.begin() + groupStarts_[g];

@@ -63,6 +63,8 @@ class UvLookup {
     std::uint32_t group, point, polygon;
     std::uint32_t disc, entry;
   };
+  // A map's first entry for the point through its table or list, or -1.
+  static std::int32_t FindEntry(const MapIndex& index, std::int32_t point);
   const VertexMapEntry* FindDisc(std::int32_t group, std::int32_t point, std::int32_t polygon) const;
 
   std::vector<MapIndex> maps_;
@@ -79,16 +81,9 @@ inline int UvLookup::Append(std::int32_t point, std::int32_t polygon, InlineList
   int added = 0;
   for (const MapIndex& index : maps_) {
     bool received = false;
-    std::int32_t entry = -1;
-    if (index.kind == Kind::kInOrder) {
-      if (at < index.inOrder) entry = point;
-    } else if (index.kind == Kind::kDense) {
-      if (at < index.dense.size()) entry = index.dense[at];
-    } else {
-      const std::uint64_t wanted = static_cast<std::uint64_t>(at) << 32;
-      auto it = std::lower_bound(index.sparse.begin(), index.sparse.end(), wanted);
-      if (it != index.sparse.end() && (*it >> 32) == at) entry = static_cast<std::int32_t>(*it & 0xFFFFFFFFu);
-    }
+    // The usual layout inline; tables and lists out of line.
+    const std::int32_t entry =
+        index.kind == Kind::kInOrder ? (at < index.inOrder ? point : -1) : FindEntry(index, point);
     if (entry >= 0) {
       out->push_back(EntryCoord(index.map->entries[static_cast<std::size_t>(entry)]));  // throws on a short entry
       received = true;
