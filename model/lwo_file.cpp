@@ -37,23 +37,19 @@ LwoFile::LwoFile(const char* path) {
   if (size > 0) {
     bytes.reserve(static_cast<std::size_t>(size));
     AdviseHugePagesFor(bytes);
-    PrefaultForWriting(bytes.data(), bytes.capacity());  // zero-filled, then read over: all written
-    bytes.resize(static_cast<std::size_t>(size));
-    stream.read(reinterpret_cast<char*>(bytes.data()), size);
-    if (stream.gcount() != size || stream.bad()) {
-      std::vector<std::uint8_t>().swap(bytes);  // cut short or a read error: not the file's bytes
-      return;
-    }
+    PrefaultForWriting(bytes.data(), bytes.capacity());  // read over whole
   }
-  // A file may hold more than it told (it grew, or tells 0 as some system
-  // files do): read on to the end.
+  // Blocks appended into the room reserved: each byte of the image is written
+  // once (a resize would clear it all first). A file may hold more than it
+  // told (it grew, or tells 0 as some system files do): read on to its end.
   char block[1 << 16];
   while (stream.read(block, sizeof block) || stream.gcount() > 0) {
     const auto* first = reinterpret_cast<const std::uint8_t*>(block);
     bytes.insert(bytes.end(), first, first + stream.gcount());
     if (stream.eof()) break;
   }
-  if (stream.bad()) std::vector<std::uint8_t>().swap(bytes);
+  // Cut short or a read error: not the file's bytes.
+  if (stream.bad() || static_cast<std::streamoff>(bytes.size()) < size) std::vector<std::uint8_t>().swap(bytes);
 }
 
 std::vector<std::uint8_t> LwoFile::GetBytes() const { return bytes; }

@@ -16,6 +16,11 @@ LwoModel::LwoModel(const char* path) {
   AssembleFaces();
 }
 
+LwoModel::LwoModel(const char* path, std::vector<ChunkRecord>* log) : chunkLog(log) {
+  LoadObject(path);
+  AssembleFaces();
+}
+
 void LwoModel::LoadObject(const char* path) {
   LwoFile file(path);
   // The parser's own image; moved rather than copied, since the file's copy
@@ -41,6 +46,7 @@ void LwoModel::ParseChunks(std::int32_t start) {
     chunkId = parser.ReadID4(parser.cursor);
     chunkKind = ClassifyChunk(chunkId.chars);
     const std::int32_t a = parser.cursor;
+    if (chunkLog != nullptr) RecordChunk(a);
     switch (chunkKind) {
       case 2: parser.ReadPoints(a); break;
       case 4: parser.ReadPolygons(a); break;
@@ -49,7 +55,21 @@ void LwoModel::ParseChunks(std::int32_t start) {
       case 8: parser.ReadDiscVertexMap(a); break;
       default: parser.SkipChunk(a); break;  // TAGS, LAYR, BBOX, PTAG and unknown IDs
     }
+    if (chunkLog != nullptr) chunkLog->back().next = parser.cursor;
   }
+}
+
+void LwoModel::RecordChunk(std::int32_t a) {
+  ChunkRecord record{a - 4, chunkId, chunkKind, 0, a};
+  // The length as its handler will read it; where it lies outside the image
+  // the handler's read fails, and the record keeps 0.
+  if (a >= 0 && static_cast<std::size_t>(a) + 4 <= parser.bytes.size()) {
+    const std::uint8_t* b = parser.bytes.data() + a;
+    const std::uint32_t word = (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) |
+                               (std::uint32_t{b[2]} << 8) | std::uint32_t{b[3]};
+    std::memcpy(&record.length, &word, sizeof word);
+  }
+  chunkLog->push_back(record);
 }
 
 int LwoModel::ClassifyChunk(const char* id) const {

@@ -35,14 +35,27 @@ struct MeshFace {
   InlineList<TexCoord, 4> texCoords;
 };
 
+// One chunk as the chunk loop dispatched it, for tools that show the parse.
+struct ChunkRecord {
+  std::int32_t offset;  // of its ID
+  Id4 id;
+  std::int32_t kind;    // ClassifyChunk's code
+  std::int32_t length;  // as stored (a U4, read as signed)
+  std::int32_t next;    // where the parse went on after it
+};
+
 class LwoModel {
  public:
   explicit LwoModel(const char* path);
+  // The same load, also recording each chunk the loop dispatches in
+  // `chunkLog` (as far as the parse went, when it fails).
+  LwoModel(const char* path, std::vector<ChunkRecord>* chunkLog);
 
   void LoadObject(const char* path);
   void ParseChunks(std::int32_t start);
   int ClassifyChunk(const char* id) const;
   void AssembleFaces();
+  void RecordChunk(std::int32_t a);  // into chunkLog, before the chunk at a - 4 is dispatched
 
   // Need a current GL context (lwo_model_gl.cpp).
   void LoadTexture(const char* path);
@@ -64,6 +77,8 @@ class LwoModel {
   // every other face with its vertices by position.
   std::vector<std::uint32_t> drawByRule;
   std::vector<std::int32_t> drawCoords;
+  // Where ParseChunks records the chunks it dispatches; none when null.
+  std::vector<ChunkRecord>* chunkLog = nullptr;
 };
 
 // The show's model from "data/1.lwo"; null when it could not be loaded.
