@@ -115,7 +115,7 @@ class LoadBudget {
     char reason[200];
     std::snprintf(reason, sizeof reason, "%s would take more than the %zu MiB that loading a %zu-byte file may hold",
                   what, limit_ >> 20, fileBytes_);
-    throw std::out_of_range(reason);
+    throw LoadMemoryExceeded(reason);
   }
   std::size_t fileBytes_;
   std::size_t limit_;

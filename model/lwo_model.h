@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 #include "model/lwo_parser.h"
@@ -23,6 +24,13 @@
 // multiply (polygons of no vertices, many maps over shared points), are
 // counted against it and the load fails before they would pass it.
 inline std::size_t LoadMemoryLimit(std::size_t fileBytes) { return 16 * fileBytes + (std::size_t{16} << 20); }
+
+// The failure of a load that would pass that limit: an out-of-range failure
+// like every other of the model, told apart where that matters.
+class LoadMemoryExceeded : public std::out_of_range {
+ public:
+  using std::out_of_range::out_of_range;
+};
 
 // Lists of positions and coordinates, kept in the face up to a quad's four.
 struct MeshFace {

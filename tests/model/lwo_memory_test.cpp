@@ -182,9 +182,13 @@ TEST(LwoMemory, LoadsStayWithinTheirLimit) {
     }
     testing::internal::CaptureStdout();
     std::string error;
+    bool overLimit = false;
     allocation_meter::Start();
     try {
       LwoModel model("m.lwo");
+    } catch (const LoadMemoryExceeded& failure) {
+      error = failure.what();
+      overLimit = true;
     } catch (const std::out_of_range& failure) {
       error = failure.what();
     }
@@ -192,6 +196,7 @@ TEST(LwoMemory, LoadsStayWithinTheirLimit) {
     testing::internal::GetCapturedStdout();
     EXPECT_LE(peak, LoadMemoryLimit(size)) << size << "-byte file";
     EXPECT_EQ(error.empty(), c.loads) << error;
+    EXPECT_EQ(overLimit, !c.loads) << error;
     if (!c.loads) {
       EXPECT_NE(error.find("MiB that loading a " + std::to_string(size) + "-byte file may hold"), std::string::npos)
           << error;
