@@ -3,9 +3,9 @@
 // Windows and their messages, the one-second timer, message boxes and the setup
 // dialog, display modes, the cursor, the GL pixel format and rendering context,
 // memory bitmaps and picture decoding, glyph outlines, the tick count, and the
-// six audio operations. Every backend folder (sdl/, scripted/) implements all of
-// it, with the pieces that need no window system shared from common/; no other
-// folder includes a system header for these things.
+// six audio operations. Every backend folder (sdl/, win32/, scripted/...)
+// implements all of it, with the pieces that need no window system shared from
+// common/; no other folder includes a system header for these things.
 //
 // Each service keeps the inputs and results of the desktop call it stands for, so
 // the program's own code can follow its steps, arguments, results and failure
@@ -237,6 +237,8 @@ void PostQuitMessage(int exitCode);
 bool PostMessage(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam);
 
 using TimerProc = void (*)(WindowHandle, std::uint32_t, std::uintptr_t, std::uint32_t);
+// A timer keeps its own schedule: tick n falls due n periods after SetTimer,
+// however late the ticks before it were taken, so n ticks take n periods.
 // Returns the timer's identifier, 0 on failure.
 std::uintptr_t SetTimer(WindowHandle window, std::uintptr_t id, std::uint32_t periodMs, TimerProc callback);
 bool KillTimer(WindowHandle window, std::uintptr_t id);
@@ -414,6 +416,9 @@ bool SetPixelFormat(DeviceContext dc, int format, const PixelFormatDescriptor* d
 RenderContext CreateGLContext(DeviceContext dc);
 bool MakeGLContextCurrent(DeviceContext dc, RenderContext rc);  // both null: none current
 bool DeleteGLContext(RenderContext rc);
+// Presents the back buffer. Where the driver does not sync swaps to the
+// display, the real backend waits here for the next tick of a virtual vertical
+// blank at the display mode's refresh rate, so frames keep the display's pace.
 bool SwapBuffers(DeviceContext dc);
 
 // ------------------------------------------------- memory bitmaps, pictures ---
@@ -466,10 +471,15 @@ bool DeleteObject(GdiHandle object);
 // the terminator, or the size needed (terminator included) when it does not fit.
 std::uint32_t GetCurrentDirectory(std::uint32_t bufferSize, char* buffer);
 // The separator this platform puts between a folder and a name in a path.
+#ifdef _WIN32
+constexpr char kPathSeparator = '\\';
+#else
 constexpr char kPathSeparator = '/';
+#endif
 
 // Text conversion: CP_ACP is the narrow encoding of this platform's file names
-// (UTF-8 here); CP_WINDOWS_1252 is the ANSI character set of fonts.
+// (UTF-8 on Linux, the system's ANSI code page on Windows); CP_WINDOWS_1252 is
+// the ANSI character set of fonts.
 constexpr std::uint32_t CP_ACP = 0;
 constexpr std::uint32_t CP_UTF8 = 65001;
 constexpr std::uint32_t CP_WINDOWS_1252 = 1252;
