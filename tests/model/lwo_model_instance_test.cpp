@@ -2,9 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
-
-#include <sys/stat.h>
 
 #include "tests/model/model_fixtures.h"
 
@@ -36,7 +35,7 @@ TEST(LwoModelInstance, FailedLoadsGiveNullAndOneLineNamingFileAndReason) {
     if (c.write) {
       ASSERT_TRUE(lwo_writer::WriteFile("data/1.lwo", c.file));
     } else if (std::string(c.name) == "folder") {
-      ASSERT_EQ(mkdir("data/1.lwo", 0755), 0);
+      ASSERT_TRUE(std::filesystem::create_directory("data/1.lwo"));
     }
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();

@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <filesystem>
 #include <stdexcept>
 
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 #include "model/lwo_file.h"
 #include "model/lwo_parser.h"
@@ -56,10 +59,14 @@ TEST(LwoFile, EmptyFileGivesEmptyImageSilentlyMissingFileSaysSo) {
 // waits for a writer or reads on for ever.
 TEST(LwoFile, FolderPipeDeviceAndUnreadableFileGiveTheEmptyImage) {
   TempWorkingDir dir;
-  ASSERT_EQ(mkdir("folder.lwo", 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory("folder.lwo"));
+  std::vector<const char*> paths = {"folder.lwo"};
+#if !defined(_WIN32)
   ASSERT_EQ(mkfifo("pipe.lwo", 0644), 0);
   // /dev/zero never ends; /proc/self/mem is a regular file whose first read fails.
-  for (const char* path : {"folder.lwo", "pipe.lwo", "/dev/zero", "/proc/self/mem"}) {
+  paths.insert(paths.end(), {"pipe.lwo", "/dev/zero", "/proc/self/mem"});
+#endif
+  for (const char* path : paths) {
     testing::internal::CaptureStdout();
     Bytes bytes;
     {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
+#include <filesystem>
 #include <sys/wait.h>
 
 #include "tests/model/model_fixtures.h"
@@ -120,7 +120,7 @@ TEST(Lwoinfo, BrokenFilesFailWithOneLineAndStatus1) {
   Bytes truncated = LwoWriter().Points(Grid(5)).Build();
   truncated.resize(30);
   ASSERT_TRUE(lwo_writer::WriteFile("cut.lwo", truncated));
-  ASSERT_EQ(mkdir("folder.lwo", 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory("folder.lwo"));
   struct Case {
     const char* arguments;
     const char* reason;
