@@ -264,10 +264,12 @@ constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
-// A modal box above every other window of the program, answered with the mouse
-// or the keyboard (Enter presses the first button). Returns the button pressed;
-// closing a YES/NO box answers No, closing an OK box answers OK. 0 when no box
-// can be shown at all (the text then goes to standard error).
+// A modal box above every other window of the program, with the icon of its
+// MB_ICON* flag, answered with the mouse or the keyboard (Enter presses the
+// first button). Returns the button pressed. A YES/NO box is answered only by
+// Yes or No: Escape and the close box do nothing there. Escape or closing an
+// OK/CANCEL box answers Cancel, an OK box OK. 0 when no box can be shown at
+// all (the text then goes to standard error).
 int MessageBox(WindowHandle owner, const char* text, const char* caption, std::uint32_t type);
 
 // ------------------------------------------------------------- the dialog ---
