@@ -40,11 +40,11 @@ cp -r build/bin/data build-win32/bin/data
 [ "$package" = 1 ] || exit 0
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
-mkdir -p "$stage/pelorama" dist
-cp build-win32/bin/pelorama.exe "$stage/pelorama/"
-cp -r build-win32/bin/data "$stage/pelorama/data"
+mkdir -p dist
+cp build-win32/bin/pelorama.exe "$stage/"
+cp -r build-win32/bin/data "$stage/data"
 # A short README with Windows line ends.
-sed 's/$/\r/' >"$stage/pelorama/README.txt" <<'EOF'
+sed 's/$/\r/' >"$stage/README.txt" <<'EOF'
 Pelorama - a sixteen-second real-time OpenGL show.
 
 Start pelorama.exe in this folder (it reads data\ beside it and writes its two
@@ -55,6 +55,6 @@ Escape ends it early; it ends by itself after the sixteenth second.
 32-bit Windows program; needs only the system's own DLLs and an OpenGL driver.
 EOF
 rm -f dist/pelorama-win32.zip
-(cd "$stage" && zip -q -r -X "$root/dist/pelorama-win32.zip" pelorama)
+(cd "$stage" && zip -q -r -X "$root/dist/pelorama-win32.zip" pelorama.exe data README.txt)
 echo "dist/pelorama-win32.zip: $(stat -c %s dist/pelorama-win32.zip) bytes" \
   "(pelorama.exe $(stat -c %s build-win32/bin/pelorama.exe) bytes)"

@@ -2,6 +2,7 @@
 # wine-run.sh PROGRAM [ARGS...] - runs a cross-built test program under Wine in
 # the unit tests' own prefix, with no display; its exit status is the
 # program's. ctest uses it as the emulator of the Windows build.
+# PEL_WINE_SOUND=null|none gives it an ALSA null sound device, or none.
 set -euo pipefail
 source "$(dirname "$0")/wine_prefix.bash"
 unit="$WINE_ROOT/unit"
@@ -15,4 +16,9 @@ if [ ! -f "$unit/.ready" ]; then
 fi
 export WINEPREFIX="$unit"
 unset DISPLAY
+# PEL_WINE_SOUND null|none: the sound device, from the HOME Wine runs with.
+if [ -n "${PEL_WINE_SOUND:-}" ]; then
+  export HOME="$WINE_ROOT/home-$PEL_WINE_SOUND"
+  wine_home "$HOME" "$PEL_WINE_SOUND"
+fi
 exec wine "$@"
