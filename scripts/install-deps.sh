@@ -15,8 +15,8 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick
 )
 # Extras for the benchmarks and the fuzzer, asked for by their own scripts.
-if [ "${1:-}" = "--bench" ]; then packages+=(libbenchmark-dev libassimp-dev libxtst-dev); fi
-if [ "${1:-}" = "--fuzz" ]; then packages+=(clang); fi
+if [ "${1:-}" = "--bench" ]; then packages+=(libbenchmark-dev libassimp-dev libxtst-dev hyperfine); fi
+if [ "${1:-}" = "--fuzz" ]; then packages+=(clang libjpeg-turbo-progs); fi
 
 missing=()
 for p in "${packages[@]}"; do
