@@ -1,4 +1,4 @@
-// main.cpp - the Linux entry point: hands over to WinMain, which takes no
+// main.cpp - the entry point on every platform: hands over to WinMain, which takes no
 // options.
 #include "app/win_main.h"
 

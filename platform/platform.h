@@ -3,9 +3,9 @@
 // Windows and their messages, the one-second timer, message boxes and the setup
 // dialog, display modes, the cursor, the GL pixel format and rendering context,
 // memory bitmaps and picture decoding, glyph outlines, the tick count, and the
-// six audio operations. Every backend folder (sdl/, scripted/) implements all of
-// it, with the pieces that need no window system shared from common/; no other
-// folder includes a system header for these things.
+// six audio operations. Every backend folder (sdl/, win32/, scripted/...)
+// implements all of it, with the pieces that need no window system shared from
+// common/; no other folder includes a system header for these things.
 //
 // Each service keeps the inputs and results of the desktop call it stands for, so
 // the program's own code can follow its steps, arguments, results and failure
@@ -237,6 +237,8 @@ void PostQuitMessage(int exitCode);
 bool PostMessage(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam);
 
 using TimerProc = void (*)(WindowHandle, std::uint32_t, std::uintptr_t, std::uint32_t);
+// A timer keeps its own schedule: tick n falls due n periods after SetTimer,
+// however late the ticks before it were taken, so n ticks take n periods.
 // Returns the timer's identifier, 0 on failure.
 std::uintptr_t SetTimer(WindowHandle window, std::uintptr_t id, std::uint32_t periodMs, TimerProc callback);
 bool KillTimer(WindowHandle window, std::uintptr_t id);
@@ -262,10 +264,12 @@ constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
-// A modal box above every other window of the program, answered with the mouse
-// or the keyboard (Enter presses the first button). Returns the button pressed;
-// closing a YES/NO box answers No, closing an OK box answers OK. 0 when no box
-// can be shown at all (the text then goes to standard error).
+// A modal box above every other window of the program, with the icon of its
+// MB_ICON* flag, answered with the mouse or the keyboard (Enter presses the
+// first button). Returns the button pressed. A YES/NO box is answered only by
+// Yes or No: Escape and the close box do nothing there. Escape or closing an
+// OK/CANCEL box answers Cancel, an OK box OK. 0 when no box can be shown at
+// all (the text then goes to standard error).
 int MessageBox(WindowHandle owner, const char* text, const char* caption, std::uint32_t type);
 
 // ------------------------------------------------------------- the dialog ---
@@ -354,9 +358,11 @@ struct DisplayMode {
   std::uint32_t dmDisplayFrequency = 0;
 };
 
-// With a record: switch the display to that mode for fullscreen windows
-// (CDS_FULLSCREEN: until restored or the process ends). With null and 0:
-// restore the desktop's own mode.
+// With a record and CDS_FULLSCREEN: switch the display to that mode now, for
+// fullscreen windows, until restored or the process ends. The result is the
+// switch's real outcome: DISP_CHANGE_BADMODE for a mode the display does not
+// list, DISP_CHANGE_FAILED when the switch itself fails (the display is then
+// as it was). With null and 0: restore the desktop's own mode.
 long ChangeDisplaySettings(const DisplayMode* mode, std::uint32_t flags);
 
 // Shows (true) or hides (false) the mouse cursor over the program's windows;
@@ -414,6 +420,9 @@ bool SetPixelFormat(DeviceContext dc, int format, const PixelFormatDescriptor* d
 RenderContext CreateGLContext(DeviceContext dc);
 bool MakeGLContextCurrent(DeviceContext dc, RenderContext rc);  // both null: none current
 bool DeleteGLContext(RenderContext rc);
+// Presents the back buffer. Where the driver does not sync swaps to the
+// display, the real backend waits here for the next tick of a virtual vertical
+// blank at the display mode's refresh rate, so frames keep the display's pace.
 bool SwapBuffers(DeviceContext dc);
 
 // ------------------------------------------------- memory bitmaps, pictures ---
@@ -466,10 +475,15 @@ bool DeleteObject(GdiHandle object);
 // the terminator, or the size needed (terminator included) when it does not fit.
 std::uint32_t GetCurrentDirectory(std::uint32_t bufferSize, char* buffer);
 // The separator this platform puts between a folder and a name in a path.
+#ifdef _WIN32
+constexpr char kPathSeparator = '\\';
+#else
 constexpr char kPathSeparator = '/';
+#endif
 
 // Text conversion: CP_ACP is the narrow encoding of this platform's file names
-// (UTF-8 here); CP_WINDOWS_1252 is the ANSI character set of fonts.
+// (UTF-8 on Linux, the system's ANSI code page on Windows); CP_WINDOWS_1252 is
+// the ANSI character set of fonts.
 constexpr std::uint32_t CP_ACP = 0;
 constexpr std::uint32_t CP_UTF8 = 65001;
 constexpr std::uint32_t CP_WINDOWS_1252 = 1252;

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-dev libegl-mesa0
-  libsdl2-dev libgtk-3-dev libx11-dev
+  libsdl2-dev libgtk-3-dev libx11-dev libxrandr-dev
   libjpeg62-turbo-dev libfreetype-dev libfontconfig-dev libpng-dev
   libopenmpt-dev libsndfile1-dev libswscale-dev
   fonts-comic-neue fonts-dejavu-core
@@ -15,8 +15,8 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick
 )
 # Extras for the benchmarks and the fuzzer, asked for by their own scripts.
-if [ "${1:-}" = "--bench" ]; then packages+=(libbenchmark-dev libassimp-dev libxtst-dev); fi
-if [ "${1:-}" = "--fuzz" ]; then packages+=(clang); fi
+if [ "${1:-}" = "--bench" ]; then packages+=(libbenchmark-dev libassimp-dev libxtst-dev hyperfine); fi
+if [ "${1:-}" = "--fuzz" ]; then packages+=(clang libjpeg-turbo-progs); fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # Runs every test: installs what is missing, builds, then ctest (unit, GL and
 # end-to-end tests; the end-to-end ones start their own virtual displays).
+# Then the 32-bit Windows build and its tests under Wine: the model's unit
+# tests cross-built, and the real pelorama.exe end to end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh
-cd build
+(cd build && ctest --output-on-failure -j"$(nproc)" --timeout 900)
+
+scripts/install-windows-deps.sh test
+scripts/build-windows.sh --no-package --tests
+cd build-win32
 ctest --output-on-failure -j"$(nproc)" --timeout 900

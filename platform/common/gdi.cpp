@@ -5,13 +5,15 @@
 // An object deleted while it is still selected into a context is freed when the
 // last context lets go of it, so the usual "delete the bitmap, then the
 // context" order neither leaks nor leaves a context holding freed memory.
-// Depends on gdi_objects.h only.
+// A test backend may watch these calls and make them fail (call_watch.h).
+// Depends on gdi_objects.h and call_watch.h only.
 #include <cstdint>
 #include <limits>
 #include <map>
 #include <new>
 #include <set>
 
+#include "platform/common/call_watch.h"
 #include "platform/common/gdi_objects.h"
 #include "platform/platform.h"
 
@@ -48,7 +50,19 @@ void LetGo(GdiHandle object) {
 
 }  // namespace
 
-DeviceContext CreateCompatibleDC(DeviceContext /*dc*/) {
+std::string DescribeDC(DeviceContext dc) {
+  if (dc == nullptr) return "null";
+  if (dc->memory) return "memory dc";
+  return dc->window != nullptr ? "window dc" : "screen dc";
+}
+
+std::string DescribeObject(GdiHandle object) {
+  if (object == nullptr) return "null";
+  return dynamic_cast<BitmapObject*>(object) != nullptr ? "bitmap" : "font";
+}
+
+DeviceContext CreateCompatibleDC(DeviceContext dc) {
+  if (common::CallFails("CreateCompatibleDC", [&] { return DescribeDC(dc); })) return nullptr;
   auto* memory = new (std::nothrow) DeviceContextObject;
   if (memory == nullptr) return nullptr;
   memory->memory = true;
@@ -57,6 +71,7 @@ DeviceContext CreateCompatibleDC(DeviceContext /*dc*/) {
 }
 
 bool DeleteDC(DeviceContext dc) {
+  if (common::CallFails("DeleteDC", [&] { return DescribeDC(dc); })) return false;
   GdiState& state = State();
   if (state.memoryContexts.erase(dc) == 0) return false;
   LetGo(dc->bitmap);
@@ -91,9 +106,17 @@ int MulDiv(int a, int b, int c) {
   return static_cast<int>(quotient);
 }
 
-GdiHandle CreateDIBSection(DeviceContext /*dc*/, const BitmapInfo* info, std::uint32_t usage, void** bits,
+GdiHandle CreateDIBSection(DeviceContext dc, const BitmapInfo* info, std::uint32_t usage, void** bits,
                            void* section, std::uint32_t /*offset*/) {
   if (bits != nullptr) *bits = nullptr;
+  if (common::CallFails("CreateDIBSection", [&] {
+        return info == nullptr ? DescribeDC(dc) + ", null"
+                               : DescribeDC(dc) + ", " + std::to_string(info->header.biWidth) + " x " +
+                                     std::to_string(info->header.biHeight) + ", " +
+                                     std::to_string(info->header.biBitCount) + " bits";
+      })) {
+    return nullptr;
+  }
   if (info == nullptr || usage != DIB_RGB_COLORS || section != nullptr) return nullptr;
   const BitmapInfoHeader& header = info->header;
   if (header.biSize < sizeof(BitmapInfoHeader) || header.biPlanes != 1 || header.biBitCount != 32 ||
@@ -120,6 +143,9 @@ GdiHandle CreateDIBSection(DeviceContext /*dc*/, const BitmapInfo* info, std::ui
 }
 
 GdiHandle SelectObject(DeviceContext dc, GdiHandle object) {
+  if (common::CallFails("SelectObject", [&] { return DescribeDC(dc) + ", " + DescribeObject(object); })) {
+    return nullptr;
+  }
   if (dc == nullptr || object == nullptr) return nullptr;
   GdiHandle* slot = dynamic_cast<BitmapObject*>(object) != nullptr ? &dc->bitmap : &dc->font;
   GdiHandle previous = *slot;
@@ -134,6 +160,7 @@ GdiHandle SelectObject(DeviceContext dc, GdiHandle object) {
 }
 
 bool DeleteObject(GdiHandle object) {
+  if (common::CallFails("DeleteObject", [&] { return DescribeObject(object); })) return false;
   if (object == nullptr) return false;
   GdiState& state = State();
   if (state.selections.count(object) > 0) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/platform.h"
@@ -31,5 +32,10 @@ struct DeviceContextObject {
   GdiHandle bitmap = nullptr;  // selected into a memory context
   GdiHandle font = nullptr;    // selected font
 };
+
+// How watched calls (call_watch.h) name a context ("memory dc", "window dc",
+// "screen dc") or an object ("bitmap", "font") in their arguments.
+std::string DescribeDC(DeviceContext dc);
+std::string DescribeObject(GdiHandle object);
 
 }  // namespace plat

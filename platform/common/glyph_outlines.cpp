@@ -18,10 +18,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <deque>
 #include <string>
 #include <vector>
 
+#include "platform/common/call_watch.h"
 #include "platform/common/gdi_objects.h"
 #include "platform/platform.h"
 
@@ -305,6 +307,21 @@ GdiHandle CreateFont(int height, int width, int escapement, int orientation, int
                      std::uint32_t underline, std::uint32_t strikeOut, std::uint32_t charSet,
                      std::uint32_t outPrecision, std::uint32_t clipPrecision, std::uint32_t quality,
                      std::uint32_t pitchAndFamily, const char* faceName) {
+  if (common::CallFails("CreateFont", [&] {
+        std::string args;
+        for (long long value : {static_cast<long long>(height), static_cast<long long>(width),
+                                static_cast<long long>(escapement), static_cast<long long>(orientation),
+                                static_cast<long long>(weight), static_cast<long long>(italic),
+                                static_cast<long long>(underline), static_cast<long long>(strikeOut),
+                                static_cast<long long>(charSet), static_cast<long long>(outPrecision),
+                                static_cast<long long>(clipPrecision), static_cast<long long>(quality),
+                                static_cast<long long>(pitchAndFamily)}) {
+          args += std::to_string(value) + ", ";
+        }
+        return args + (faceName == nullptr ? std::string("null") : "\"" + std::string(faceName) + "\"");
+      })) {
+    return nullptr;
+  }
   if (!FcInit()) return nullptr;
   FcPattern* pattern = FcPatternCreate();
   if (pattern == nullptr) return nullptr;
@@ -342,6 +359,14 @@ GdiHandle CreateFont(int height, int width, int escapement, int orientation, int
 
 bool UseFontOutlines(DeviceContext dc, std::uint32_t first, std::uint32_t count, std::uint32_t listBase,
                      float deviation, float extrusion, int format, GlyphMetricsFloat* metrics) {
+  if (common::CallFails("UseFontOutlines", [&] {
+        char numbers[96];
+        std::snprintf(numbers, sizeof numbers, "%u, %u, %u, %g, %g, %d", first, count, listBase,
+                      static_cast<double>(deviation), static_cast<double>(extrusion), format);
+        return DescribeDC(dc) + ", " + numbers;
+      })) {
+    return false;
+  }
   if (count == 0) return true;
   if (listBase == 0 || listBase + count < listBase) return false;  // no list 0; no wrap-around
   const FontObject* font = dc != nullptr ? dynamic_cast<const FontObject*>(dc->font) : nullptr;

@@ -13,7 +13,8 @@ void MessageQueue::PostQuit(int exitCode) {
 
 void MessageQueue::SetTimer(WindowHandle window, std::uintptr_t id, std::uint32_t periodMs, std::uint32_t now) {
   KillTimer(window, id);
-  timers_.push_back(Timer{window, id, periodMs, now});
+  const std::uint32_t period = periodMs < kMinimumTimerPeriod ? kMinimumTimerPeriod : periodMs;
+  timers_.push_back(Timer{window, id, period, now + period});
 }
 
 bool MessageQueue::KillTimer(WindowHandle window, std::uintptr_t id) {
@@ -30,6 +31,12 @@ void MessageQueue::ForgetWindow(WindowHandle window) {
   posted_.erase(std::remove_if(posted_.begin(), posted_.end(),
                                [&](const Message& m) { return window != nullptr && m.window == window; }),
                 posted_.end());
+}
+
+// The tick count wraps every 49 days; a tick is due from its time on, for
+// half that span.
+bool MessageQueue::IsDue(const Timer& timer, std::uint32_t now) {
+  return static_cast<std::int32_t>(now - timer.due) >= 0;
 }
 
 bool MessageQueue::Matches(const Message& message, WindowHandle window, std::uint32_t first, std::uint32_t last) {
@@ -59,7 +66,7 @@ bool MessageQueue::Peek(Message* message, WindowHandle window, std::uint32_t fir
     }
   }
   for (Timer& timer : timers_) {
-    if (now - timer.lastTick < timer.period) continue;
+    if (!IsDue(timer, now)) continue;
     Message tick;
     tick.window = timer.window;
     tick.message = WM_TIMER;
@@ -68,7 +75,8 @@ bool MessageQueue::Peek(Message* message, WindowHandle window, std::uint32_t fir
     tick.time = now;
     if (!Matches(tick, window, first, last)) continue;
     *message = tick;
-    if (remove) timer.lastTick = now;
+    // The ticks missed meanwhile are dropped, not the schedule.
+    if (remove) timer.due += ((now - timer.due) / timer.period + 1) * timer.period;
     return true;
   }
   return false;
@@ -77,8 +85,7 @@ bool MessageQueue::Peek(Message* message, WindowHandle window, std::uint32_t fir
 long MessageQueue::MillisecondsToNextTimer(std::uint32_t now) const {
   long best = -1;
   for (const Timer& timer : timers_) {
-    std::uint32_t elapsed = now - timer.lastTick;
-    long wait = elapsed >= timer.period ? 0 : static_cast<long>(timer.period - elapsed);
+    const long wait = IsDue(timer, now) ? 0 : static_cast<long>(timer.due - now);
     if (best < 0 || wait < best) best = wait;
   }
   return best;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/common/call_watch.h"
 #include "platform/scripted/script_audio.h"
 #include "platform/scripted/script_internal.h"
 
@@ -36,6 +37,13 @@ std::vector<DisplayMode> DefaultModes() {
   }
   return modes;
 }
+
+// The shared services' own calls (memory contexts, bitmaps, fonts) are
+// recorded and can be made to fail like every other call.
+const bool g_watchingCommonCalls = [] {
+  common::SetCallWatcher([](const char* name, const std::string& args) { return script::internal::Record(name, args); });
+  return true;
+}();
 
 State& S() {
   static State* state = [] {

@@ -6,7 +6,11 @@
 // is placed at its own rectangle (GtkFixed). Buttons behave like that
 // desktop's: setting a check mark sends nothing, a click on a checked radio
 // button notifies again, Enter presses the default button, Escape and the close
-// box cancel. Depends on GTK 3, fontconfig and the queue of sdl_core.cpp.
+// box cancel. The keyboard moves as there too: Tab and Shift+Tab only between
+// the controls marked as tab stops, in template order; the arrow keys within
+// the focused control's group (WS_GROUP to WS_GROUP), checking an automatic
+// radio button they reach. Depends on GTK 3, fontconfig and the queue of
+// sdl_core.cpp.
 #include <fontconfig/fontconfig.h>
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
@@ -181,9 +185,105 @@ void OnClicked(GtkButton* button, gpointer data) {
   Notify(dialog, control->controlId, control);
 }
 
+// Controls the keyboard can move to: shown and enabled buttons, boxes and
+// radio buttons (not frames or labels).
+bool TakesFocus(WindowHandle control) {
+  return IsButton(control) && ButtonType(control) != BS_GROUPBOX && control->visible && control->enabled &&
+         control->widget != nullptr;
+}
+
+// The index in template order of the control that has the focus, or -1.
+int FocusedIndex(WindowHandle dialog) {
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog->widget));
+  if (focus == nullptr) return -1;
+  for (std::size_t i = 0; i < dialog->controls.size(); ++i) {
+    if (dialog->controls[i]->widget == focus) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void MoveFocusTo(WindowHandle dialog, WindowHandle control) {
+  gtk_window_set_focus_visible(GTK_WINDOW(dialog->widget), TRUE);
+  gtk_widget_grab_focus(control->widget);
+}
+
+// Tab: the next tab stop after the focused control in template order (the
+// first one when nothing has the focus), round the end.
+void MoveByTab(WindowHandle dialog, bool backwards) {
+  const int count = static_cast<int>(dialog->controls.size());
+  if (count == 0) return;
+  const int from = FocusedIndex(dialog);
+  for (int step = 1; step <= count; ++step) {
+    int i = 0;
+    if (from < 0) {
+      i = backwards ? count - step : step - 1;
+    } else {
+      i = ((backwards ? from - step : from + step) % count + count) % count;
+    }
+    WindowHandle control = dialog->controls[static_cast<std::size_t>(i)];
+    if (TakesFocus(control) && (control->controlStyle & WS_TABSTOP) != 0) {
+      MoveFocusTo(dialog, control);
+      return;
+    }
+  }
+}
+
+// Arrow keys: the previous or next control of the focused control's group,
+// round its ends. An automatic radio button reached so is checked and
+// notifies, as a click on it would.
+void MoveInGroup(WindowHandle dialog, bool backwards) {
+  const int from = FocusedIndex(dialog);
+  if (from < 0) return;
+  const auto& controls = dialog->controls;
+  const int count = static_cast<int>(controls.size());
+  int first = from;
+  while (first > 0 && (controls[static_cast<std::size_t>(first)]->controlStyle & WS_GROUP) == 0) --first;
+  int end = from + 1;
+  while (end < count && (controls[static_cast<std::size_t>(end)]->controlStyle & WS_GROUP) == 0) ++end;
+  const int size = end - first;
+  for (int step = 1; step < size; ++step) {
+    const int offset = ((from - first + (backwards ? -step : step)) % size + size) % size;
+    WindowHandle control = controls[static_cast<std::size_t>(first + offset)];
+    if (!TakesFocus(control)) continue;
+    MoveFocusTo(dialog, control);
+    if (ButtonType(control) == BS_AUTORADIOBUTTON) gtk_button_clicked(GTK_BUTTON(control->widget));
+    return;
+  }
+}
+
 gboolean OnKeyPress(GtkWidget* window, GdkEventKey* event, gpointer data) {
   auto dialog = static_cast<WindowHandle>(data);
   if (!Running(dialog)) return FALSE;
+  const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+  if (modifiers == 0 || modifiers == GDK_SHIFT_MASK) {
+    switch (event->keyval) {
+      case GDK_KEY_Tab:
+      case GDK_KEY_KP_Tab:
+      case GDK_KEY_ISO_Left_Tab:
+        MoveByTab(dialog, event->keyval == GDK_KEY_ISO_Left_Tab || modifiers == GDK_SHIFT_MASK);
+        return TRUE;
+      default:
+        break;
+    }
+  }
+  if (modifiers == 0) {
+    switch (event->keyval) {
+      case GDK_KEY_Up:
+      case GDK_KEY_KP_Up:
+      case GDK_KEY_Left:
+      case GDK_KEY_KP_Left:
+        MoveInGroup(dialog, true);
+        return TRUE;
+      case GDK_KEY_Down:
+      case GDK_KEY_KP_Down:
+      case GDK_KEY_Right:
+      case GDK_KEY_KP_Right:
+        MoveInGroup(dialog, false);
+        return TRUE;
+      default:
+        break;
+    }
+  }
   if (event->keyval == GDK_KEY_Escape) {
     Cancel(dialog);
     return TRUE;
@@ -339,7 +439,8 @@ std::intptr_t DialogBoxParam(InstanceHandle, int resourceId, WindowHandle, Dialo
     if (ok != nullptr && IsButton(ok) && !IsToggle(ok)) defaultButton = ok->widget;
   }
 
-  // Tab follows the template's order, not the controls' positions.
+  // The keyboard's moves are OnKeyPress's; the chain only keeps GTK's own
+  // focus moves in template order.
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   gtk_container_set_focus_chain(GTK_CONTAINER(fixed), focusChain);
   G_GNUC_END_IGNORE_DEPRECATIONS

@@ -1,7 +1,9 @@
 // sdl_gl.cpp - device contexts, pixel formats, GL rendering contexts and buffer
-// swaps over SDL2's GL support.
+// swaps over SDL2's GL support. Swaps keep the display's pace where the driver
+// does not sync them (frame_pacer.h).
 #include <SDL.h>
 
+#include "platform/common/frame_pacer.h"
 #include "platform/sdl/sdl_internal.h"
 
 namespace plat {
@@ -39,6 +41,30 @@ GLAttributes AttributesFor(const PixelFormatDescriptor& d) {
 }
 
 DeviceContextObject g_screenDC;
+
+// One context is current at a time, and the pace belongs to it.
+FramePacer& Pacer() {
+  static FramePacer pacer;
+  return pacer;
+}
+
+// The refresh rate of the mode the window is shown in; 0 when not known.
+int RefreshRateOf(SDL_Window* window) {
+  SDL_DisplayMode mode{};
+  if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0) {
+    if (SDL_GetWindowDisplayMode(window, &mode) == 0) return mode.refresh_rate;
+  }
+  const int display = SDL_GetWindowDisplayIndex(window);
+  if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0) return mode.refresh_rate;
+  return 0;
+}
+
+// Whether a swap on this window shows the driver's pace: not while nothing of
+// the window is on the screen.
+bool OnScreen(SDL_Window* window) {
+  const Uint32 flags = SDL_GetWindowFlags(window);
+  return (flags & SDL_WINDOW_SHOWN) != 0 && (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
+}
 
 }  // namespace
 
@@ -114,17 +140,21 @@ RenderContext CreateGLContext(DeviceContext dc) {
 
 bool MakeGLContextCurrent(DeviceContext dc, RenderContext rc) {
   if (rc == nullptr) {
+    Pacer().Stop();
     return SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr) == 0;
   }
   if (dc == nullptr || dc->window == nullptr || dc->window != rc->window) return false;
   if (SDL_GL_MakeCurrent(dc->window->sdlWindow, rc->context) != 0) return false;
-  // Frames follow the display, as buffer swaps do on the desktop.
-  SDL_GL_SetSwapInterval(1);
+  // Frames follow the display, as buffer swaps do on the desktop; where the
+  // driver cannot sync them, the pacer keeps that pace instead.
+  const bool synced = SDL_GL_SetSwapInterval(1) == 0;
+  Pacer().Start(RefreshRateOf(dc->window->sdlWindow), synced);
   return true;
 }
 
 bool DeleteGLContext(RenderContext rc) {
   if (rc == nullptr) return false;
+  if (SDL_GL_GetCurrentContext() == rc->context) Pacer().Stop();
   SDL_GL_DeleteContext(rc->context);
   delete rc;
   return true;
@@ -133,6 +163,7 @@ bool DeleteGLContext(RenderContext rc) {
 bool SwapBuffers(DeviceContext dc) {
   if (dc == nullptr || dc->window == nullptr || dc->window->sdlWindow == nullptr) return false;
   SDL_GL_SwapWindow(dc->window->sdlWindow);
+  if (SDL_GL_GetCurrentWindow() == dc->window->sdlWindow) Pacer().AfterSwap(OnScreen(dc->window->sdlWindow));
   return true;
 }
 

@@ -15,6 +15,10 @@ namespace plat {
 namespace sdl {
 // Implemented in sdl_gl.cpp: the GL attributes a new window is made with.
 void ApplyWindowGLAttributes(const PixelFormatDescriptor* descriptor);
+// Implemented in display_mode_switch.cpp: a fullscreen window shown in `mode`,
+// the display switched to it; null, and the display as it was, when the
+// switch fails.
+SDL_Window* CreateWindowInDisplayMode(const char* title, const SDL_DisplayMode& mode, std::uint32_t flags);
 }  // namespace sdl
 
 namespace {
@@ -34,9 +38,17 @@ std::vector<std::unique_ptr<WindowObject>>& TopLevels() {
   return windows;
 }
 
-// The display mode asked for with CDS_FULLSCREEN, in force until restored.
+// The display mode set with CDS_FULLSCREEN, in force until restored. The mode
+// is held by a fullscreen window of its size, shown black from the switch on;
+// the program's first frameless window of that size takes it over.
 bool g_modeChanged = false;
 SDL_DisplayMode g_fullscreenMode{};
+SDL_Window* g_modeHolder = nullptr;
+
+void ReleaseModeHolder() {
+  if (g_modeHolder != nullptr) SDL_DestroyWindow(g_modeHolder);
+  g_modeHolder = nullptr;
+}
 int g_cursorCount = 0;
 
 ClassRecord* FindClass(const char* name) {
@@ -215,18 +227,25 @@ void PumpSdlEvents() {
 }
 
 // Replaces a window's SDL window with one made under new GL attributes; only
-// done before the window is first shown, so nobody sees it.
+// done before the program first shows the window. A fullscreen window already
+// holding the display's mode is replaced by one that holds it too, so the
+// display stays in the mode throughout.
 bool RecreateSdlWindow(WindowHandle window, const PixelFormatDescriptor* descriptor) {
   if (window == nullptr || window->sdlWindow == nullptr || window->visible) return false;
   int x = 0, y = 0, w = 0, h = 0;
   SDL_GetWindowPosition(window->sdlWindow, &x, &y);
   SDL_GetWindowSize(window->sdlWindow, &w, &h);
-  const Uint32 flags = SDL_GetWindowFlags(window->sdlWindow) &
-                       (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+  const Uint32 oldFlags = SDL_GetWindowFlags(window->sdlWindow);
+  const Uint32 flags = oldFlags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   ApplyWindowGLAttributes(descriptor);
-  SDL_Window* replacement = SDL_CreateWindow(window->title.c_str(), x, y, w, h, flags | SDL_WINDOW_OPENGL);
+  SDL_Window* replacement = nullptr;
+  if (window->fullscreen && (oldFlags & SDL_WINDOW_SHOWN) != 0) {
+    replacement = CreateWindowInDisplayMode(window->title.c_str(), g_fullscreenMode, flags | SDL_WINDOW_OPENGL);
+  } else {
+    replacement = SDL_CreateWindow(window->title.c_str(), x, y, w, h, flags | SDL_WINDOW_OPENGL);
+    if (replacement != nullptr && window->fullscreen) SDL_SetWindowDisplayMode(replacement, &g_fullscreenMode);
+  }
   if (replacement == nullptr) return false;
-  if (window->fullscreen) SDL_SetWindowDisplayMode(replacement, &g_fullscreenMode);
   SDL_DestroyWindow(window->sdlWindow);
   window->sdlWindow = replacement;
   window->sdlWindowId = SDL_GetWindowID(replacement);
@@ -280,14 +299,21 @@ WindowHandle CreateWindowEx(std::uint32_t exStyle, const char* className, const 
                        clientHeight == g_fullscreenMode.h;
   if (window->fullscreen) flags |= SDL_WINDOW_FULLSCREEN;
 
-  sdl::ApplyWindowGLAttributes(nullptr);
-  window->sdlWindow =
-      SDL_CreateWindow(window->title.c_str(), x + insets.left, y + insets.top, clientWidth, clientHeight, flags);
-  if (window->sdlWindow == nullptr) {
-    std::fprintf(stderr, "pelorama: window not made: %s\n", SDL_GetError());
-    return nullptr;
+  if (window->fullscreen && g_modeHolder != nullptr) {
+    // The window that holds the mode since the switch becomes this one.
+    window->sdlWindow = g_modeHolder;
+    g_modeHolder = nullptr;
+    SDL_SetWindowTitle(window->sdlWindow, window->title.c_str());
+  } else {
+    sdl::ApplyWindowGLAttributes(nullptr);
+    window->sdlWindow =
+        SDL_CreateWindow(window->title.c_str(), x + insets.left, y + insets.top, clientWidth, clientHeight, flags);
+    if (window->sdlWindow == nullptr) {
+      std::fprintf(stderr, "pelorama: window not made: %s\n", SDL_GetError());
+      return nullptr;
+    }
+    if (window->fullscreen) SDL_SetWindowDisplayMode(window->sdlWindow, &g_fullscreenMode);
   }
-  if (window->fullscreen) SDL_SetWindowDisplayMode(window->sdlWindow, &g_fullscreenMode);
   window->sdlWindowId = SDL_GetWindowID(window->sdlWindow);
   SDL_ShowCursor(g_cursorCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
 
@@ -405,6 +431,7 @@ LResult DefWindowProc(WindowHandle window, std::uint32_t message, WParam wParam,
 long ChangeDisplaySettings(const DisplayMode* mode, std::uint32_t flags) {
   if (mode == nullptr) {
     // Back to the desktop's own mode: fullscreen windows leave fullscreen.
+    ReleaseModeHolder();
     g_modeChanged = false;
     for (auto& w : TopLevels()) {
       if (w->fullscreen && w->sdlWindow != nullptr) SDL_SetWindowFullscreen(w->sdlWindow, 0);
@@ -417,10 +444,19 @@ long ChangeDisplaySettings(const DisplayMode* mode, std::uint32_t flags) {
   if (!FindDisplayMode(mode->dmPelsWidth, mode->dmPelsHeight, mode->dmBitsPerPel, mode->dmFields, &found)) {
     return DISP_CHANGE_BADMODE;
   }
-  if ((flags & CDS_FULLSCREEN) != 0) {
-    g_fullscreenMode = found;
-    g_modeChanged = true;
+  if ((flags & CDS_FULLSCREEN) == 0) return DISP_CHANGE_SUCCESSFUL;
+  // The switch is made now, and its outcome is the answer: a mode the display
+  // lists yet cannot show is refused here, before any window depends on it.
+  ReleaseModeHolder();
+  sdl::ApplyWindowGLAttributes(nullptr);
+  SDL_Window* holder = sdl::CreateWindowInDisplayMode("", found, SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS);
+  if (holder == nullptr) {
+    g_modeChanged = false;
+    return DISP_CHANGE_FAILED;
   }
+  g_modeHolder = holder;
+  g_fullscreenMode = found;
+  g_modeChanged = true;
   return DISP_CHANGE_SUCCESSFUL;
 }
 

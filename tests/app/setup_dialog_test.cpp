@@ -325,6 +325,75 @@ TEST_F(SetupDialogTest, DialogThatCannotBeMadeReturnsMinusOne) {
 
 // ----------------------------------------------------------- template 101 ---
 
+// The frame and the seventeen controls, in template order, as the dialog was
+// designed: identifier, kind, label, rectangle in dialog units and style.
+TEST(SetupDialogTemplate, HoldsTheFrameAndTheSeventeenControlsInOrder) {
+  const plat::DialogTemplate* t = plat::FindDialogResource(kSetupDialogResource);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->style, plat::WS_POPUP | plat::WS_CAPTION | plat::WS_SYSMENU | plat::WS_MINIMIZEBOX | plat::DS_MODALFRAME |
+                          plat::DS_SETFONT);
+  EXPECT_EQ(t->exStyle, 0u);
+  EXPECT_EQ(t->x, 250);
+  EXPECT_EQ(t->y, 100);
+  EXPECT_EQ(t->width, 143);
+  EXPECT_EQ(t->height, 190);
+  EXPECT_STREQ(t->caption, "PeloramA");
+  EXPECT_EQ(t->pointSize, 8);
+  EXPECT_STREQ(t->fontFace, "MS Sans Serif");
+
+  using plat::ControlClass;
+  constexpr std::uint32_t kShown = plat::WS_CHILD | plat::WS_VISIBLE;
+  constexpr std::uint32_t kFrame = kShown | plat::BS_GROUPBOX | plat::BS_FLAT;
+  constexpr std::uint32_t kText = kShown | plat::SS_LEFT;
+  constexpr std::uint32_t kRadio = kShown | plat::BS_AUTORADIOBUTTON;
+  struct Row {
+    int id;
+    ControlClass kind;
+    const char* label;  // null: any one line of text
+    int x, y, width, height;
+    std::uint32_t style;
+  };
+  const Row rows[] = {
+      {1, ControlClass::Button, "PLAY!!!", 6, 158, 50, 14, kShown | plat::BS_DEFPUSHBUTTON | plat::WS_TABSTOP},
+      {2, ControlClass::Button, "Close", 86, 158, 50, 14, kShown | plat::BS_PUSHBUTTON | plat::WS_TABSTOP},
+      {-1, ControlClass::Button, "screen mode", 71, 70, 65, 43, kFrame},
+      {-1, ControlClass::Button, "bits", 6, 113, 66, 43, kFrame},
+      {-1, ControlClass::Button, "Resulution", 6, 70, 66, 43, kFrame},
+      {-1, ControlClass::Static, nullptr, 4, 175, 136, 8, kText},
+      {-1, ControlClass::Static, "v.0.9", 62, 164, 17, 8, kText},
+      {1001, ControlClass::Button, "Show FPS", 81, 124, 49, 10, kShown | plat::BS_AUTOCHECKBOX | plat::WS_TABSTOP},
+      {-1, ControlClass::Button, "other", 71, 113, 66, 43, kFrame},
+      {1004, ControlClass::Button, "1024&&864", 16, 78, 48, 9, kRadio | plat::WS_GROUP},
+      {1003, ControlClass::Button, "800&&600", 16, 88, 44, 10, kRadio},
+      {1012, ControlClass::Button, "1152&&864", 16, 98, 48, 10, kRadio},
+      {1033, ControlClass::Button, "fullscreen", 81, 81, 46, 10, kRadio | plat::WS_GROUP},
+      {1007, ControlClass::Button, "window", 81, 91, 40, 10, kRadio},
+      {1008, ControlClass::Button, "32", 15, 123, 24, 10, kRadio | plat::WS_GROUP},
+      {1009, ControlClass::Button, "16", 15, 133, 24, 10, kRadio},
+      {1010, ControlClass::Button, "8", 15, 143, 20, 10, kRadio},
+  };
+  ASSERT_EQ(t->controlCount, static_cast<int>(std::size(rows)));
+  for (int i = 0; i < t->controlCount; ++i) {
+    const plat::DialogControl& c = t->controls[i];
+    const Row& row = rows[i];
+    SCOPED_TRACE("control " + std::to_string(i + 1));
+    EXPECT_EQ(c.id, row.id);
+    EXPECT_EQ(c.controlClass, row.kind);
+    ASSERT_NE(c.label, nullptr);
+    if (row.label != nullptr) {
+      EXPECT_STREQ(c.label, row.label);
+    } else {
+      EXPECT_GT(std::string(c.label).size(), 0u);
+      EXPECT_EQ(std::string(c.label).find('\n'), std::string::npos) << "one line";
+    }
+    EXPECT_EQ(c.x, row.x);
+    EXPECT_EQ(c.y, row.y);
+    EXPECT_EQ(c.width, row.width);
+    EXPECT_EQ(c.height, row.height);
+    EXPECT_EQ(c.style, row.style) << std::hex << c.style << " against " << row.style;
+  }
+}
+
 TEST(SetupDialogTemplate, GroupMarksMakeTheThreeRadioGroupsAndEverythingFitsTheFrame) {
   const plat::DialogTemplate* t = plat::FindDialogResource(kSetupDialogResource);
   ASSERT_NE(t, nullptr);

@@ -2,6 +2,7 @@
 // byte in each outcome, and the main loop's two render steps and its ends.
 #include "app/win_main.h"
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,12 +12,16 @@
 #include "app/program_state.h"
 #include "app/setup_dialog.h"
 #include "display/display_window.h"
+#include "model/lwo_model.h"
 #include "platform/scripted/script.h"
 #include "platform/scripted/script_dialog.h"
 #include "show/frame.h"
 #include "show/tunnel_scene.h"
+#include "tests/support/heap_watch.h"
+#include "tests/support/jpeg_fixture.h"
 #include "tests/support/show_data_fixture.h"
 #include "tests/support/test_support.h"
+#include "tools/lwo_writer/lwo_writer.h"
 
 namespace {
 
@@ -85,15 +90,16 @@ class WinMainTest : public ::testing::Test {
     return status;
   }
 
-  // Each presented frame takes 100 virtual milliseconds: ten frames a tick.
-  void AdvanceClockPerFrame() {
-    plat::script::OnCall("SwapBuffers", [this] {
+  // Each presented frame takes `frameMs` virtual milliseconds: by default ten
+  // frames a tick.
+  void AdvanceClockPerFrame(std::uint32_t frameMs = 100) {
+    plat::script::OnCall("SwapBuffers", [this, frameMs] {
       ++presented_;
       if (g_showSeconds >= 1.0f && g_showSeconds < 15.0f) ++presentedInTunnel_;
       if (g_keyDown[plat::VK_ESCAPE]) ++presentedWithEscape_;
       if (g_showSeconds == 16.0f) ++presentedAtSixteen_;
       if (action_) action_();
-      plat::script::AdvanceClock(100);
+      plat::script::AdvanceClock(frameMs);
     });
   }
 
@@ -186,6 +192,20 @@ TEST_F(WinMainTest, ClockEndsTheShowOnTheFirstPassAfterTheSixteenthTick) {
   EXPECT_EQ(FramesRenderedInTunnel(), presentedInTunnel_);
 }
 
+TEST_F(WinMainTest, SixteenTicksTakeSixteenSecondsHoweverSlowTheFrames) {
+  testing_support::WriteShowPictures();
+  std::uint32_t timerStarted = 0;
+  plat::script::OnCall("SetTimer", [&] { timerStarted = plat::script::Now(); });
+  AdvanceClockPerFrame(450);  // an idle pass takes 900 ms
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(g_showSeconds, 16.0f);
+  // Each tick is taken up to a pass late, yet the next stays on its schedule:
+  // the end comes within the pass that takes the sixteenth tick and the last one.
+  const std::uint32_t took = plat::script::Now() - timerStarted;
+  EXPECT_GE(took, 16000u);
+  EXPECT_LT(took, 16000u + 2 * 900u);
+}
+
 TEST_F(WinMainTest, EscapeStillYieldsTheSecondFrameRenderedAndPresented) {
   testing_support::WriteShowPictures();
   bool pressed = false;
@@ -238,6 +258,121 @@ TEST_F(WinMainTest, ClosingTheWindowEndsThroughTheQuitMessageWithStatusZero) {
   EXPECT_EQ(testing_support::ReadFile("Initialization.txt"), kInitStart + kInitRenderer + kInitEnd);
   EXPECT_EQ(testing_support::ReadFile("error.txt"), kErrorStart + kErrorEnd);
   EXPECT_TRUE(plat::script::MessageBoxes().empty());  // the second release of the DC is no error
+}
+
+// ------------------------------------------------ the model's later calls ---
+
+// A model of one textured quad, on the heap as the show's own is, for WinMain
+// to texture and destroy.
+LwoModel* NewQuadModel() {
+  lwo_writer::LwoWriter writer;
+  writer.Points({{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}})
+      .Polygons("FACE", {{{0, 1, 2, 3}}})
+      .VertexMap("TXUV", 2, "uv", {{0, 0, {0, 0}}, {1, 0, {1, 0}}, {2, 0, {1, 1}}, {3, 0, {0, 1}}});
+  EXPECT_TRUE(lwo_writer::WriteFile("quad.lwo", writer.Build()));
+  return new LwoModel("quad.lwo");
+}
+
+class WinMainModelTest : public WinMainTest {
+ protected:
+  void SetUp() override {
+    WinMainTest::SetUp();
+    savedModel_ = g_model;
+    g_model = NewQuadModel();
+  }
+  void TearDown() override {
+    g_model = savedModel_;
+    WinMainTest::TearDown();
+  }
+  LwoModel* savedModel_ = nullptr;
+};
+
+// The model gets its texture from "data/redmetal.jpg" once the display window
+// is open and the renderer ready, before the first frame.
+TEST_F(WinMainModelTest, TexturesTheModelFromRedMetalAfterTheWindowOpens) {
+  testing_support::WriteShowPictures();  // each picture its own colour
+  LwoModel* model = g_model;
+  std::uint32_t atRendererEnd = 12345;
+  std::uint32_t atFirstFrame = 0;
+  std::vector<unsigned char> texel(4);
+  // Starting the soundtrack is the renderer initialisation's last call.
+  plat::script::OnCall("AudioStreamPlay", [&] { atRendererEnd = model->textureName; });
+  bool first = true;
+  action_ = [&] {
+    if (!first) return;
+    first = false;
+    atFirstFrame = model->textureName;
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, model->textureName);
+    std::vector<unsigned char> level0(64 * 64 * 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, level0.data());
+    std::copy(level0.begin(), level0.begin() + 4, texel.begin());
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+  };
+  AdvanceClockPerFrame();
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(atRendererEnd, 0u) << "textured before the renderer was ready";
+  EXPECT_NE(atFirstFrame, 0u) << "not textured before the first frame";
+  EXPECT_TRUE(testing_support::Near(texel.data(), {180, 20, 20})) << "not the red metal picture: " << int(texel[0])
+                                                                   << ", " << int(texel[1]) << ", " << int(texel[2]);
+}
+
+// When the window does not open the model is neither textured nor destroyed.
+TEST_F(WinMainModelTest, AWindowThatFailsLeavesTheModelUntexturedAndAlive) {
+  testing_support::WriteShowPictures();
+  LwoModel* model = g_model;
+  bool deleted = false;
+  heap_watch::OnDelete(model, [](void* flag) { *static_cast<bool*>(flag) = true; }, &deleted);
+  plat::script::FailCall("CreateWindowEx");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_FALSE(deleted);
+  EXPECT_EQ(model->textureName, 0u);
+  heap_watch::OnDelete(nullptr, nullptr, nullptr);
+  delete model;
+}
+
+// After the loop: the model is destroyed first, then the closing lines go to
+// the logs, then the display window is closed (its first step here, with the
+// fullscreen default, restores the display mode). The model's texture is
+// still there when the window starts to close.
+TEST_F(WinMainModelTest, ShutdownDestroysTheModelThenWritesTheLogsThenClosesTheWindow) {
+  testing_support::WriteShowPictures();
+  struct Moment {
+    std::size_t calls = 0;
+    long initLog = -1, errorLog = -1;
+    bool seen = false;
+  };
+  static Moment deleted;
+  deleted = Moment{};
+  heap_watch::OnDelete(g_model, [](void*) {
+    deleted = {plat::script::Calls().size(), std::ftell(g_initLog), std::ftell(g_errorLog), true};
+  }, nullptr);
+  LwoModel* model = g_model;
+  GLuint modelTexture = 0;
+  action_ = [&] { modelTexture = model->textureName; };  // while the model lives
+  Moment restored;
+  bool textureThere = false;
+  plat::script::OnCall("ChangeDisplaySettings", [&] {
+    restored = {plat::script::Calls().size(), std::ftell(g_initLog), std::ftell(g_errorLog), true};
+    textureThere = g_renderContext != nullptr && modelTexture != 0 && glIsTexture(modelTexture) == GL_TRUE;
+  });
+  AdvanceClockPerFrame();
+  EXPECT_EQ(Run(), 0);
+
+  ASSERT_TRUE(deleted.seen) << "the model was not destroyed";
+  EXPECT_EQ(deleted.initLog, static_cast<long>((kInitStart + kInitRenderer).size())) << "closing lines before";
+  EXPECT_EQ(deleted.errorLog, static_cast<long>(kErrorStart.size()));
+  ASSERT_TRUE(restored.seen);
+  EXPECT_LT(deleted.calls, restored.calls);
+  EXPECT_EQ(restored.initLog, static_cast<long>((kInitStart + kInitRenderer + kInitEnd).size()));
+  EXPECT_EQ(restored.errorLog, static_cast<long>((kErrorStart + kErrorEnd).size()));
+  EXPECT_EQ(plat::script::Calls()[restored.calls - 1], "ChangeDisplaySettings(null, 0x0)");
+  // Nothing of the window was closed before the restore, nor the model's texture deleted.
+  for (std::size_t i = deleted.calls; i + 1 < restored.calls; ++i) {
+    EXPECT_EQ(plat::script::Calls()[i].rfind("DestroyWindow", 0), std::string::npos) << plat::script::Calls()[i];
+  }
+  EXPECT_TRUE(textureThere);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "display/display_window.h"
 #include "platform/common/gdi_objects.h"
+#include "platform/scripted/script.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -98,6 +99,36 @@ TEST_F(OutlineFont, BuildsCodes0To254IntoTheSelectedFont) {
   // Glyphs are 1 em high, whatever the font's 12-unit height asked for.
   EXPECT_GT(g_glyphMetrics['H'].gmfBlackBoxY, 0.5f);
   EXPECT_LT(g_glyphMetrics['H'].gmfBlackBoxY, 1.0f);
+}
+
+// The font asked for is the show's: 12 units high (a character height, so
+// negative), bold (700), ANSI, TrueType precision, antialiased, "Comic Sans
+// MS"; it is selected into the display window's context, and the outlines of
+// codes 0 to 254 are built from that context as extruded polygons 0.2 deep
+// with no chord deviation, into the 256 lists reserved first.
+TEST_F(OutlineFont, IsMadeWithTheShowsParametersAndSelectedBeforeItsOutlines) {
+  plat::script::Reset();
+  plat::WindowClass windowClass;
+  windowClass.windowProc = plat::DefWindowProc;
+  windowClass.className = "outline font test";
+  ASSERT_NE(plat::RegisterClass(&windowClass), 0);
+  plat::WindowHandle window = plat::CreateWindowEx(0, "outline font test", "", plat::WS_POPUP, 0, 0, 64, 64, nullptr,
+                                                   nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  g_deviceContext = plat::GetDC(window);
+  ASSERT_NE(g_deviceContext, nullptr);
+
+  BuildOutlineFont();
+  ASSERT_NE(g_fontBase, 0u);
+  EXPECT_EQ(plat::script::CallsNamed({"CreateFont", "SelectObject", "UseFontOutlines"}),
+            (std::vector<std::string>{
+                "CreateFont(-12, 0, 0, 0, 700, 0, 0, 0, 0, 4, 0, 4, 0, \"Comic Sans MS\")",
+                "SelectObject(window dc, font)",
+                "UseFontOutlines(window dc, 0, 255, " + std::to_string(g_fontBase) + ", 0, 0.2, 1)",
+            }));
+  EXPECT_NE(g_deviceContext->font, nullptr) << "the font stays selected";
+  EXPECT_TRUE(glIsList(g_fontBase + 254));
+  plat::script::Reset();
 }
 
 // The text is moved left by half its width; each glyph drawn then moves right

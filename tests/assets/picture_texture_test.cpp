@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/scripted/script.h"
+#include "tests/support/heap_watch.h"
 #include "tests/support/jpeg_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -142,6 +144,52 @@ TEST_F(PictureTexture, FilesItCannotReadMakeNoTexture) {
   for (const char* path : {"data/missing.jpg", "data/text.jpg", "data/empty.jpg", "data/cut.jpg", "data", ""}) {
     ExpectNoTexture(path);
   }
+}
+
+// After the picture is decoded the loader makes a memory context and a bitmap
+// section in it; either can fail. Whatever was made before the failure is
+// released (the picture, and the context when the bitmap fails), no texture
+// name is generated, and nothing the call made is left on the heap. On
+// success the bitmap and the context go too.
+TEST_F(PictureTexture, AContextOrBitmapThatCannotBeMadeLeavesNothingBehind) {
+  WriteSolidJpeg("data/p.jpg", 64, 48, kGreen);  // a 64 x 64 texture
+  struct Case {
+    const char* failing;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"", {"CreateCompatibleDC(screen dc)", "CreateDIBSection(memory dc, 64 x 64, 32 bits)",
+            "SelectObject(memory dc, bitmap)", "DeleteObject(bitmap)", "DeleteDC(memory dc)"}},
+      {"CreateCompatibleDC", {"CreateCompatibleDC(screen dc)"}},
+      {"CreateDIBSection",
+       {"CreateCompatibleDC(screen dc)", "CreateDIBSection(memory dc, 64 x 64, 32 bits)", "DeleteDC(memory dc)"}},
+  };
+  const std::vector<std::string> memoryCalls = {"CreateCompatibleDC", "CreateDIBSection", "SelectObject",
+                                                "DeleteObject", "DeleteDC"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(*c.failing != '\0' ? c.failing : "nothing failing");
+    plat::script::Reset();
+    if (*c.failing != '\0') plat::script::FailCall(c.failing);
+    if (*c.failing != '\0') {
+      ExpectNoTexture("data/p.jpg");
+    } else {
+      GLuint texture = 0;
+      EXPECT_EQ(LoadPictureTexture("data/p.jpg", &texture), 1);
+    }
+    EXPECT_EQ(plat::script::CallsNamed(memoryCalls), c.calls);
+
+    // Again, watching the heap. The record of calls has grown to its size in
+    // the load above, and is emptied before the count.
+    plat::script::ClearCalls();
+    GLuint texture = 0;
+    heap_watch::Start();
+    const int result = LoadPictureTexture("data/p.jpg", &texture);
+    plat::script::ClearCalls();
+    const std::size_t alive = heap_watch::Stop();
+    EXPECT_EQ(result, *c.failing != '\0' ? 0 : 1);
+    EXPECT_EQ(alive, 0u) << "blocks made by the load and never given back";
+  }
+  plat::script::Reset();
 }
 
 TEST_F(PictureTexture, AUrlGoesToTheLoaderAsItIsAndFailsWithoutNetwork) {

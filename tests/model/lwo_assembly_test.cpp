@@ -212,7 +212,7 @@ TEST(LwoAssembly, TheShowsOwnModelLoads) {
   }
   EXPECT_GT(triangles, 0);
   EXPECT_GT(quads, 0);
-  EXPECT_GE(triangles + quads, 800);
+  EXPECT_GE(triangles + quads, 50);  // a cut gem of some 80 facets
   EXPECT_LE(triangles + quads, 1500);
   EXPECT_EQ(static_cast<std::size_t>(triangles + quads), loaded.model->faces.size());
   EXPECT_LE(hi - lo, 2.0f);

@@ -343,38 +343,82 @@ TEST_F(GtkDialogTest, DisabledControlsLookAndActDisabled) {
   EXPECT_EQ(CommandIds(run), (std::vector<int>{kIdBits32, kIdBits8}));
 }
 
-TEST_F(GtkDialogTest, TabFollowsTemplateOrderAndEntersEachRadioGroupAtItsMark) {
+TEST_F(GtkDialogTest, TabMovesBetweenTabStopsOnlyAndArrowsWithinAGroup) {
   DialogRun run;
   run.onInit = [](WindowHandle dialog) {
     plat::CheckDlgButton(dialog, kIdResolution800, plat::BST_CHECKED);
     plat::CheckDlgButton(dialog, kIdBits16, plat::BST_CHECKED);
     plat::CheckDlgButton(dialog, kIdFullscreen, plat::BST_CHECKED);
   };
-  std::vector<int> focusOrder;
   GtkWidget* initialFocus = reinterpret_cast<GtkWidget*>(1);
-  GtkWidget* before = nullptr;
-  auto focus = [&] { return gtk_window_get_focus(GTK_WINDOW(run.dialog->widget)); };
-  run.steps.push_back({"initial focus", [&] { initialFocus = focus(); }, nullptr});
-  for (int i = 0; i < 7; ++i) {
-    run.steps.push_back({"Tab",
+  auto focusedId = [&] {
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(run.dialog->widget));
+    for (WindowHandle control : run.dialog->controls)
+      if (control->widget == focus) return control->controlId;
+    return 0;
+  };
+  struct Move {
+    std::string keys;  // for xdotool; "click N" clicks control N
+    int focus;         // the control that has the focus afterwards
+    std::size_t commands;  // WM_COMMANDs seen so far, afterwards
+  };
+  const std::vector<Move> moves = {
+      // Tab and Shift+Tab stop only at PLAY, Close and Show FPS, round the end.
+      {"Tab", kIdPlay, 0},
+      {"Tab", kIdClose, 0},
+      {"Tab", kIdShowFps, 0},
+      {"Tab", kIdPlay, 0},
+      {"shift+Tab", kIdShowFps, 0},
+      {"shift+Tab", kIdClose, 0},
+      // The arrows move within PLAY's group too, and click nothing there.
+      {"Down", kIdShowFps, 0},
+      {"Right", kIdPlay, 0},
+      // A click puts the focus into a radio group; the arrows then move the
+      // mark with the focus, each move a click, round the group's ends.
+      {"click 1003", kIdResolution800, 1},
+      {"Down", kIdResolution1152, 2},
+      {"Down", kIdResolution1024, 3},
+      {"Up", kIdResolution1152, 4},
+      {"Left", kIdResolution800, 5},
+      // A disabled button is passed over.
+      {"disable 1012", kIdResolution800, 5},
+      {"Down", kIdResolution1024, 6},
+      // Tab leaves the group for the next tab stop in template order.
+      {"Tab", kIdPlay, 6},
+  };
+  run.steps.push_back({"initial focus", [&] { initialFocus = gtk_window_get_focus(GTK_WINDOW(run.dialog->widget)); },
+                       nullptr});
+  std::vector<int> focusOrder;
+  for (const Move& move : moves) {
+    run.steps.push_back({move.keys,
                          [&] {
-                           before = focus();
-                           Key(run.dialog, "Tab");
+                           if (move.keys.rfind("click ", 0) == 0) {
+                             Click(run.dialog, std::stoi(move.keys.substr(6)));
+                           } else if (move.keys.rfind("disable ", 0) == 0) {
+                             plat::EnableWindow(plat::GetDlgItem(run.dialog, std::stoi(move.keys.substr(8))), false);
+                           } else {
+                             Key(run.dialog, move.keys);
+                           }
                          },
-                         [&] {
-                           GtkWidget* now = focus();
-                           if (now == nullptr || now == before) return false;
-                           for (WindowHandle control : run.dialog->controls)
-                             if (control->widget == now) focusOrder.push_back(control->controlId);
-                           return true;
-                         }});
+                         [&] { return focusedId() == move.focus && run.commands.size() >= move.commands; }});
+    run.steps.push_back({"read", [&] { focusOrder.push_back(focusedId()); }, nullptr});
   }
-  run.steps.push_back({"end", [&] { plat::EndDialog(run.dialog, 1); }, nullptr});
+  std::vector<std::uint32_t> marks;
+  run.steps.push_back({"end", [&] {
+                         for (int id : {kIdResolution1024, kIdResolution800, kIdResolution1152})
+                           marks.push_back(plat::IsDlgButtonChecked(run.dialog, id));
+                         plat::EndDialog(run.dialog, 1);
+                       },
+                       nullptr});
   ASSERT_EQ(RunDialog(run), 1) << run.failure;
   EXPECT_EQ(initialFocus, nullptr) << "a procedure answering false to WM_INITDIALOG sets no focus";
-  EXPECT_EQ(focusOrder,
-            (std::vector<int>{kIdPlay, kIdClose, kIdShowFps, kIdResolution800, kIdFullscreen, kIdBits16, kIdPlay}));
-  EXPECT_TRUE(run.commands.empty()) << "moving the focus with Tab clicks nothing";
+  EXPECT_EQ(marks, (std::vector<std::uint32_t>{1, 0, 0})) << "the mark went with the focus";
+  std::vector<int> expectedOrder;
+  for (const Move& move : moves) expectedOrder.push_back(move.focus);
+  EXPECT_EQ(focusOrder, expectedOrder);
+  EXPECT_EQ(CommandIds(run), (std::vector<int>{kIdResolution800, kIdResolution1152, kIdResolution1024,
+                                               kIdResolution1152, kIdResolution800, kIdResolution1024}));
+  for (const Command& c : run.commands) EXPECT_EQ(c.code, plat::BN_CLICKED);
 }
 
 struct KeyCase {

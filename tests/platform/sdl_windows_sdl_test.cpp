@@ -1,16 +1,20 @@
 // The real backend on a real (virtual) X display: windows and their client
-// areas, messages on showing, the screen saver question, Alt+F4, display modes,
-// the GL context and message boxes answered from the keyboard.
+// areas, messages on showing and on minimising, the screen saver question,
+// Alt+F4, display modes and the GL context (message boxes:
+// message_box_gtk_sdl_test.cpp; mode switches: display_mode_sdl_test.cpp).
 #include <GL/gl.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
+// After gtest: the X headers define macros such as None that gtest uses as names.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/sdl/sdl_internal.h"
 
 namespace {
 
@@ -85,6 +89,26 @@ class SdlWindowTest : public ::testing::Test {
     return done();
   }
 
+  // A double-buffered RGBA context with a 16-bit depth and a stencil buffer,
+  // as the show asks for, current on the window.
+  plat::RenderContext MakeCurrentContext(std::uint8_t colorBits) {
+    plat::DeviceContext dc = plat::GetDC(window_);
+    plat::PixelFormatDescriptor d;
+    d.nSize = sizeof(d);
+    d.nVersion = 1;
+    d.dwFlags = plat::PFD_DRAW_TO_WINDOW | plat::PFD_SUPPORT_OPENGL | plat::PFD_DOUBLEBUFFER;
+    d.iPixelType = plat::PFD_TYPE_RGBA;
+    d.cColorBits = colorBits;
+    d.cDepthBits = 16;
+    d.cStencilBits = 1;
+    const int format = plat::ChoosePixelFormat(dc, &d);
+    if (format <= 0 || !plat::SetPixelFormat(dc, format, &d)) return nullptr;
+    EXPECT_FALSE(plat::SetPixelFormat(dc, format, &d));  // set once only
+    plat::RenderContext rc = plat::CreateGLContext(dc);
+    if (rc == nullptr || !plat::MakeGLContextCurrent(dc, rc)) return nullptr;
+    return rc;
+  }
+
   static bool SawMessage(std::uint32_t message) {
     for (const Seen& s : g_seen) {
       if (s.message == message) return true;
@@ -128,21 +152,9 @@ TEST_F(SdlWindowTest, OwnDeviceContextIsTheSameEachTimeAndReleasesTwice) {
 TEST_F(SdlWindowTest, PixelFormatContextAndSwapGiveARealGLContext) {
   ASSERT_NE(MakeWindow(128, 96, plat::WS_OVERLAPPEDWINDOW), nullptr);
   plat::DeviceContext dc = plat::GetDC(window_);
-  plat::PixelFormatDescriptor d;
-  d.nSize = sizeof(d);
-  d.nVersion = 1;
-  d.dwFlags = plat::PFD_DRAW_TO_WINDOW | plat::PFD_SUPPORT_OPENGL | plat::PFD_DOUBLEBUFFER;
-  d.iPixelType = plat::PFD_TYPE_RGBA;
-  d.cColorBits = 16;  // a 5-6-5 request: the window is remade before it is shown
-  d.cDepthBits = 16;
-  d.cStencilBits = 1;
-  const int format = plat::ChoosePixelFormat(dc, &d);
-  ASSERT_GT(format, 0);
-  ASSERT_TRUE(plat::SetPixelFormat(dc, format, &d));
-  EXPECT_FALSE(plat::SetPixelFormat(dc, format, &d));  // set once only
-  plat::RenderContext rc = plat::CreateGLContext(dc);
+  // A 5-6-5 request: the window is remade before it is shown.
+  plat::RenderContext rc = MakeCurrentContext(16);
   ASSERT_NE(rc, nullptr);
-  ASSERT_TRUE(plat::MakeGLContextCurrent(dc, rc));
   GLint depth = 0, stencil = 0;
   glGetIntegerv(GL_DEPTH_BITS, &depth);
   glGetIntegerv(GL_STENCIL_BITS, &stencil);
@@ -156,6 +168,58 @@ TEST_F(SdlWindowTest, PixelFormatContextAndSwapGiveARealGLContext) {
   EXPECT_TRUE(plat::SwapBuffers(dc));
   EXPECT_TRUE(plat::MakeGLContextCurrent(nullptr, nullptr));
   EXPECT_TRUE(plat::DeleteGLContext(rc));
+}
+
+TEST_F(SdlWindowTest, MinimisingSaysSoWithAZeroSizeAndSwapsGoOn) {
+  ASSERT_NE(MakeWindow(160, 120, plat::WS_OVERLAPPEDWINDOW), nullptr);
+  plat::RenderContext rc = MakeCurrentContext(32);
+  ASSERT_NE(rc, nullptr);
+  plat::DeviceContext dc = plat::GetDC(window_);
+  plat::ShowWindow(window_, plat::SW_SHOW);
+  ASSERT_TRUE(PumpUntil([] { return SawMessage(plat::WM_SIZE); }));
+
+  // The test is the window manager: minimising a window, it takes the window
+  // off the screen; restoring, it puts it back.
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(window_->sdlWindow, &info));
+  ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+  Display* windowManager = XOpenDisplay(nullptr);
+  ASSERT_NE(windowManager, nullptr);
+  auto seenSince = [](std::size_t from, auto match) {
+    for (std::size_t i = from; i < g_seen.size(); ++i)
+      if (match(g_seen[i])) return true;
+    return false;
+  };
+
+  const std::size_t beforeMinimise = g_seen.size();
+  XUnmapWindow(windowManager, info.info.x11.window);
+  XFlush(windowManager);
+  auto minimisedFlag = [](const Seen& s) {
+    return s.message == plat::WM_ACTIVATE && plat::LowWord(s.wParam) == plat::WA_INACTIVE &&
+           plat::HighWord(s.wParam) != 0;
+  };
+  auto zeroSize = [](const Seen& s) { return s.message == plat::WM_SIZE && s.lParam == plat::MakeLParam(0, 0); };
+  EXPECT_TRUE(PumpUntil([&] { return seenSince(beforeMinimise, minimisedFlag) && seenSince(beforeMinimise, zeroSize); }))
+      << "no WM_ACTIVATE with the minimised flag and WM_SIZE of 0 x 0";
+  // A minimised window's loop still presents every frame.
+  for (int i = 0; i < 30; ++i) {
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_TRUE(plat::SwapBuffers(dc)) << i;
+  }
+
+  const std::size_t beforeRestore = g_seen.size();
+  XMapWindow(windowManager, info.info.x11.window);
+  XFlush(windowManager);
+  auto restored = [](const Seen& s) { return s.message == plat::WM_ACTIVATE && plat::HighWord(s.wParam) == 0; };
+  auto ownSize = [](const Seen& s) { return s.message == plat::WM_SIZE && s.lParam == plat::MakeLParam(160, 120); };
+  EXPECT_TRUE(PumpUntil([&] { return seenSince(beforeRestore, restored) && seenSince(beforeRestore, ownSize); }))
+      << "no WM_ACTIVATE without the minimised flag and WM_SIZE of 160 x 120 after restoring";
+  EXPECT_TRUE(plat::SwapBuffers(dc));
+
+  XCloseDisplay(windowManager);
+  plat::MakeGLContextCurrent(nullptr, nullptr);
+  plat::DeleteGLContext(rc);
 }
 
 TEST_F(SdlWindowTest, AltF4AsksToCloseThroughTheSystemCommand) {
@@ -198,27 +262,6 @@ TEST_F(SdlWindowTest, DisplayModesOfTheScreenAreAcceptedOthersRefused) {
   mode.dmPelsWidth = 333;
   EXPECT_NE(plat::ChangeDisplaySettings(&mode, plat::CDS_FULLSCREEN), plat::DISP_CHANGE_SUCCESSFUL);
   EXPECT_EQ(plat::ChangeDisplaySettings(nullptr, 0), plat::DISP_CHANGE_SUCCESSFUL);
-}
-
-TEST_F(SdlWindowTest, MessageBoxIsAnsweredFromTheKeyboard) {
-  struct Row {
-    std::uint32_t type;
-    const char* keys;
-    int answer;
-  };
-  for (const Row& row : {Row{plat::MB_OK | plat::MB_ICONEXCLAMATION, "Return", plat::IDOK},
-                         Row{plat::MB_YESNO | plat::MB_ICONEXCLAMATION, "Return", plat::IDYES},
-                         Row{plat::MB_YESNO | plat::MB_ICONEXCLAMATION, "Tab Return", plat::IDNO}}) {
-    const std::string caption = "box test " + std::to_string(row.type) + row.keys;
-    std::thread user([&] {
-      const std::string command = "for i in $(seq 100); do id=$(xdotool search --onlyvisible --name '^" + caption +
-                                  "$' | head -n1); [ -n \"$id\" ] && break; sleep 0.1; done; sleep 0.3; "
-                                  "xdotool windowfocus --sync $id key " + row.keys;
-      EXPECT_EQ(std::system(command.c_str()), 0);
-    });
-    EXPECT_EQ(plat::MessageBox(nullptr, "Answer me.", caption.c_str(), row.type), row.answer) << row.keys;
-    user.join();
-  }
 }
 
 }  // namespace

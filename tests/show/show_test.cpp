@@ -29,12 +29,16 @@
 #include "platform/scripted/script.h"
 #include "show/frame.h"
 #include "show/tunnel_scene.h"
+#include "tests/show/show_fixture.h"
 #include "tests/support/test_support.h"
 #include "tools/lwo_writer/lwo_writer.h"
 
 namespace {
 
-using Rgb = std::array<int, 3>;
+using show_testing::Near;
+using show_testing::ResetShowState;
+using show_testing::Rgb;
+using show_testing::Str;
 
 constexpr int kFramesPerSecond = 30;
 constexpr int kLastSecond = 17;  // the main loop stops after 15; run on to see what stays
@@ -45,21 +49,11 @@ float Stepped(float value, double amount) { return static_cast<float>(static_cas
 
 GLuint MakeTexture(Rgb a, Rgb b) {
   // 8 x 8 checker of two colours (the same colour twice for a solid picture).
-  std::vector<unsigned char> texels;
+  std::vector<Rgb> texels;
   for (int y = 0; y < 8; ++y) {
-    for (int x = 0; x < 8; ++x) {
-      const Rgb& c = ((x / 2 + y / 2) % 2 == 0) ? a : b;
-      for (int channel : c) texels.push_back(static_cast<unsigned char>(channel));
-    }
+    for (int x = 0; x < 8; ++x) texels.push_back(((x / 2 + y / 2) % 2 == 0) ? a : b);
   }
-  GLuint name = 0;
-  glGenTextures(1, &name);
-  glBindTexture(GL_TEXTURE_2D, name);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 8, 8, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
-  return name;
+  return show_testing::MakeTexture(8, 8, texels);
 }
 
 // The pictures of the show, by the colours they are given.
@@ -101,23 +95,7 @@ class ShowTest : public testing_support::GLTest {
     g_fpsToggleCount = 0;
 
     // What the window opener and the renderer initialisation leave.
-    glViewport(0, 0, kWidth, kHeight);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(45.0, static_cast<double>(kWidth) / kHeight, 0.1f, 100.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glShadeModel(GL_SMOOTH);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.5f);
-    glClearDepth(1.0);
-    glEnable(GL_TEXTURE_2D);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    glEnable(GL_STENCIL_TEST);
-    g_quadric = gluNewQuadric();
-    gluQuadricNormals(g_quadric, GLU_FLAT);
-    gluQuadricTexture(g_quadric, GL_TRUE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    show_testing::SetRendererState(kWidth, kHeight);
     SetPictures(StandardColours());
   }
 
@@ -127,23 +105,6 @@ class ShowTest : public testing_support::GLTest {
     if (g_quadric != nullptr) gluDeleteQuadric(g_quadric);
     g_quadric = nullptr;
     GLTest::TearDown();
-  }
-
-  // The show's state before its first frame.
-  static void ResetShowState() {
-    g_showSeconds = 0.0f;
-    g_slideAlpha1 = -1.0f;
-    g_slideX1 = -2.0f;
-    g_slideAlpha2 = -1.0f;
-    g_slideX2 = 4.0f;
-    g_slideAlpha3 = -1.0f;
-    g_slideX3 = 2.0f;
-    g_fpsText[0] = '\0';
-    g_fpsFrameCount = 0.0f;
-    g_fpsLastUpdate = 0.0f;
-    g_eyeX = g_eyeY = g_eyeZ = 0.0f;
-    g_lookAtZ = -70.0f;
-    g_spinAngle = 0.0f;
   }
 
   struct Colours {
@@ -223,33 +184,14 @@ class ShowTest : public testing_support::GLTest {
     }
   }
 
-  // Writes the frame as a binary PPM when PEL_SHOW_FRAMES names a folder.
   static void MaybeSave(const Frame& f, const std::string& name) {
-    const char* dir = std::getenv("PEL_SHOW_FRAMES");
-    if (dir == nullptr) return;
-    const std::string path = std::string(dir) + "/" + name + ".ppm";
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) return;
-    std::fprintf(out, "P6\n%d %d\n255\n", f.width, f.height);
-    for (std::size_t i = 0; i < f.rgba.size(); i += 4) std::fwrite(&f.rgba[i], 1, 3, out);
-    std::fclose(out);
+    show_testing::SaveFrameIfAsked(f.rgba, f.width, f.height, name);
   }
 
   GLuint modelTexture_ = 0;
   std::unique_ptr<LwoModel> model_;
   LwoModel* savedModel_ = nullptr;
 };
-
-bool Near(const Rgb& actual, const Rgb& expected, int tolerance = 2) {
-  for (int c = 0; c < 3; ++c) {
-    if (std::abs(actual[c] - expected[c]) > tolerance) return false;
-  }
-  return true;
-}
-
-std::string Str(const Rgb& c) {
-  return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ")";
-}
 
 // ------------------------------------------------------------- timeline ---
 

@@ -1,7 +1,11 @@
 #include "tests/support/test_support.h"
 
 #include <GL/gl.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,7 +18,14 @@ TempWorkingDir::TempWorkingDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "pelorama-test-XXXXXX").string();
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
+#ifdef _WIN32
+  // No mkdtemp there: a fresh name, then a folder that must not exist yet.
+  if (_mktemp_s(buffer.data(), buffer.size()) != 0 || !std::filesystem::create_directory(buffer.data())) {
+    throw std::runtime_error("no temporary folder");
+  }
+#else
   if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+#endif
   path_ = buffer.data();
   previous_ = std::filesystem::current_path().string();
   std::filesystem::current_path(path_);

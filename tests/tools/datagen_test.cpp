@@ -17,8 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "model/lwo_model.h"
 #include "tests/support/test_support.h"
 #include "tools/datagen/datagen.h"
+#include "tools/lwo_writer/show_model.h"
 
 namespace {
 
@@ -174,13 +176,78 @@ TEST_F(DatagenTest, AddedPicturesAreBrightShapesOnBlack) {
   }
 }
 
-TEST_F(DatagenTest, SlideTwoKeepsItsContentInTheMiddleBandSeenFromCloseUp) {
-  // Slide 2 is drawn nearer than the others and only its middle half shows.
+// What the show puts on screen of a picture `size` units high (or, with the
+// 4:3 aspect, wide) at `distance` units from the eye: its view is 45 degrees
+// high, so the frame there is 2 d tan(22.5 degrees) high.
+double SeenFraction(double size, double distance, double aspect = 1.0) {
+  return std::min(1.0, 2 * distance * 0.41421356 * aspect / size);
+}
+
+// Rows (from the top) of the middle part of a side of `pixels`.
+std::pair<int, int> SeenRows(int pixels, double fraction) {
+  return {static_cast<int>(std::ceil(pixels * (1 - fraction) / 2)),
+          static_cast<int>(std::floor(pixels * (1 + fraction) / 2))};
+}
+
+// Rows whose bright pixels (luma over 120) number at least `atLeast`: shapes
+// rather than the odd star.
+std::vector<int> RowsOfShapes(const Decoded& d, int atLeast) {
+  std::vector<int> rows;
+  for (int y = 0; y < d.height; ++y) {
+    int bright = 0;
+    for (int x = 0; x < d.width; ++x) bright += d.Luma(x, y) > 120;
+    if (bright >= atLeast) rows.push_back(y);
+  }
+  return rows;
+}
+
+// The banner (20 x 30 units at 20 from the eye) shows only its middle rows:
+// its shapes (portal, title, floor) lie inside them, clear of their edges,
+// and fill most of them; above and below there is nothing but a few stars.
+TEST_F(DatagenTest, BannerKeepsItsShapesInsideTheRowsSeenAtTwentyUnits) {
+  const Decoded d = Picture("data/a.jpg");
+  ASSERT_GT(d.width, 0);
+  const auto [first, last] = SeenRows(d.height, SeenFraction(30, 20));
+  ASSERT_EQ(first, 172);  // the picture is 768 rows: 172 to 596 are seen
+  const std::vector<int> rows = RowsOfShapes(d, 12);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_GE(rows.front(), first + 4) << "a shape is cut at the top of the band";
+  EXPECT_LE(rows.back(), last - 4) << "a shape is cut at the bottom of the band";
+  EXPECT_GE(rows.back() - rows.front(), (last - first) * 8 / 10) << "the band is not filled";
+}
+
+// Slide 2 (10.8 x 8.4 units at 5 from the eye) shows the middle half of its
+// rows and about half its width at a time, as it passes: nothing lies outside
+// those rows, and what it shows comes in blocks each narrower than that window.
+TEST_F(DatagenTest, SlideTwoIsLaidOutForTheBandAndTheHalfWidthSeenAtFiveUnits) {
   const Decoded d = Picture("data/2.jpg");
   ASSERT_GT(d.width, 0);
-  EXPECT_GT(d.MeanLuma(0, d.height / 4, d.width, d.height * 3 / 4), 20);
-  EXPECT_LT(d.MeanLuma(0, 0, d.width, d.height / 5), 4);
-  EXPECT_LT(d.MeanLuma(0, d.height * 4 / 5, d.width, d.height), 4);
+  const auto [first, last] = SeenRows(d.height, SeenFraction(8.4, 5));
+  const double window = d.width * SeenFraction(10.8, 5, 4.0 / 3.0);
+  ASSERT_NEAR(window, 327, 1);
+  float outside = 0;
+  for (int y = 0; y < d.height; ++y) {
+    if (y >= first && y <= last) continue;
+    for (int x = 0; x < d.width; ++x) outside = std::max(outside, d.Luma(x, y));
+  }
+  EXPECT_LT(outside, 40) << "content outside the rows seen";
+
+  // Columns with content, in blocks parted by at least 12 empty columns.
+  std::vector<std::pair<int, int>> blocks;
+  int gap = 1000;
+  for (int x = 0; x < d.width; ++x) {
+    float column = 0;
+    for (int y = first; y <= last; ++y) column = std::max(column, d.Luma(x, y));
+    if (column <= 100) {
+      ++gap;
+      continue;
+    }
+    if (gap >= 12) blocks.push_back({x, x});
+    blocks.back().second = x;
+    gap = 0;
+  }
+  ASSERT_GE(blocks.size(), 2u) << "the text is not laid out across the slide";
+  for (const auto& [from, to] : blocks) EXPECT_LT(to - from + 1, window * 0.8) << "block " << from << "-" << to;
 }
 
 TEST_F(DatagenTest, TunnelTilesAreMidDarkAndWrapAroundWithoutASeam) {
@@ -220,6 +287,76 @@ TEST_F(DatagenTest, ModelIsAnLwo2File) {
                               (uint32_t(uint8_t(lwo[6])) << 8) | uint32_t(uint8_t(lwo[7]));
   EXPECT_EQ(formLength + 8, lwo.size());
   EXPECT_EQ(lwo.substr(8, 4), "LWO2");
+}
+
+// The show draws the gem unlit, so only its texture can tell its facets
+// apart. Loaded as the show loads it, every face's texture coordinates lie
+// inside one square of the texture's grid, clear of its border (so no
+// neighbouring square's colour reaches the face), and faces that meet along
+// an edge but belong to different facets (different squares) are drawn in
+// clearly different colours.
+TEST_F(DatagenTest, GemFacetsAreToldApartByTheirTexture) {
+  testing_support::TempWorkingDir dir;
+  testing_support::WriteFile("gem.lwo", File("data/1.lwo"));
+  LwoModel model("gem.lwo");
+  ASSERT_GT(model.faces.size(), 40u);
+  const Decoded texture = Picture("data/redmetal.jpg");
+  ASSERT_EQ(texture.width, 512);
+  const double cell = 512.0 / kGemCells;
+
+  struct Seen {
+    int cellX, cellY;
+    float r, g, b;
+  };
+  std::vector<Seen> seen;
+  for (const MeshFace& face : model.faces) {
+    ASSERT_EQ(face.texCoords.size(), face.positions.size());
+    // The texture's rows come top first, as the show's JPEG loader gives them,
+    // and the model's v is already turned to match.
+    double sumX = 0, sumY = 0;
+    int cx = -1, cy = -1;
+    for (const TexCoord& t : face.texCoords) {
+      const double x = t.u * 512.0, y = t.v * 512.0;
+      sumX += x;
+      sumY += y;
+      const int fx = static_cast<int>(x / cell), fy = static_cast<int>(y / cell);
+      if (cx < 0) cx = fx, cy = fy;
+      EXPECT_EQ(fx, cx);
+      EXPECT_EQ(fy, cy);
+      EXPECT_GE(std::min(x - fx * cell, (fx + 1) * cell - x), 4.0) << "too near the square's side";
+      EXPECT_GE(std::min(y - fy * cell, (fy + 1) * cell - y), 4.0) << "too near the square's side";
+    }
+    const int mx = static_cast<int>(sumX / face.texCoords.size());
+    const int my = static_cast<int>(sumY / face.texCoords.size());
+    Seen s{cx, cy, 0, 0, 0};
+    for (int dy = -2; dy <= 2; ++dy) {
+      for (int dx = -2; dx <= 2; ++dx) {
+        s.r += texture.At(mx + dx, my + dy, 0) / 25.0f;
+        s.g += texture.At(mx + dx, my + dy, 1) / 25.0f;
+        s.b += texture.At(mx + dx, my + dy, 2) / 25.0f;
+      }
+    }
+    seen.push_back(s);
+  }
+
+  auto same = [](const Point3& a, const Point3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+  int pairs = 0;
+  float closest = 1e9f;
+  for (std::size_t i = 0; i < model.faces.size(); ++i) {
+    for (std::size_t j = i + 1; j < model.faces.size(); ++j) {
+      int shared = 0;
+      for (const Point3& a : model.faces[i].positions) {
+        for (const Point3& b : model.faces[j].positions) shared += same(a, b);
+      }
+      if (shared < 2 || (seen[i].cellX == seen[j].cellX && seen[i].cellY == seen[j].cellY)) continue;
+      ++pairs;
+      const float difference = std::fabs(seen[i].r - seen[j].r) + std::fabs(seen[i].g - seen[j].g) +
+                               std::fabs(seen[i].b - seen[j].b);
+      closest = std::min(closest, difference);
+    }
+  }
+  EXPECT_GT(pairs, 100);
+  EXPECT_GT(closest, 12.0f) << "two neighbouring facets look alike";
 }
 
 TEST_F(DatagenTest, SoundtrackIsAboutSixteenSecondsOfUnclippedFourChannelMusic) {

@@ -42,7 +42,7 @@ std::vector<DataFile> BuildShowData(std::string* error) {
     }
   }
   using Drawer = Canvas (*)();
-  const Drawer drawers[] = {DrawTunnelTiles, DrawRedMetal,     DrawBanner,    DrawTitleSlide,
+  const Drawer drawers[] = {DrawTunnelTiles, DrawGemTexture,   DrawBanner,    DrawTitleSlide,
                             DrawTextSlide,   DrawGraphicSlide, DrawEndPicture};
   std::vector<DataFile> files;
   const auto& sizes = ShowPictureSizes();

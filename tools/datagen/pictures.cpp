@@ -3,20 +3,40 @@
 // Where the show places each picture decides its layout: slides 1 and 3 sit at
 // z -8 and start two units off centre, slide 2 sits at z -5 and shows only its
 // middle half, the banner at z -20 shows its middle rows. Text and graphics stay
-// inside the part that is seen.
+// inside the part that is seen (SeenFraction below works it out from the
+// show's own numbers).
 #include "tools/datagen/pictures.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
 #include "tools/datagen/text.h"
+#include "tools/lwo_writer/show_model.h"
 
 namespace datagen {
 
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
+
+// The show's view is 45 degrees high and 4/3 as wide (every mode of its
+// dialog is 4:3): at d units from the eye the frame is 2 d tan(22.5 degrees)
+// high. The fraction of a picture's height (or, with the aspect, its width)
+// that is seen when it is `size` units across at `distance` units away.
+float SeenFraction(float size, float distance, float aspect = 1.0f) {
+  const float tanHalfView = 0.41421356f;
+  return std::min(1.0f, 2 * distance * tanHalfView * aspect / size);
+}
+
+// The rows (or columns) of a side of `pixels` seen around its middle.
+struct Span {
+  float from, to;
+};
+Span SeenMiddle(int pixels, float fraction) {
+  return {pixels * (1 - fraction) / 2, pixels * (1 + fraction) / 2};
+}
 
 float Smoothstep(float e0, float e1, float x) {
   const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
@@ -153,106 +173,138 @@ Canvas DrawTunnelTiles() {
   return c;
 }
 
-Canvas DrawRedMetal() {
+Canvas DrawGemTexture() {
+  // One square of an 8 x 8 grid per facet of the gem (show_model.h), each
+  // facet's own shape laid flat in it: a ruby red as bright as the light the
+  // facet catches, shaded across, with a lighter rim along its edges, so
+  // that the facets show although the show draws the gem unlit. Round each
+  // shape its square holds the facet's plain colour, so sampling just outside
+  // the shape finds no seam.
   const int W = 512, H = 512;
+  const int cell = W / kGemCells;
   Canvas c(W, H);
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) {
-      const float u = float(x) / float(W), v = float(y) / float(H);
-      // Brushing: long horizontal streaks, fine across and coarse along.
-      const float brushed = Fbm(u * 2, v * 128, 101, 4, 2, 128);
-      const float fine = ValueNoise(u * 16, v * 512, 102, 16, 512);
-      const float blotch = Fbm(u * 4, v * 4, 103, 5, 4, 4);
-      const float grain = HashUnit(x, y, 104);
-      Rgb base = Mix(Hex(0x7e150f), Hex(0xb42a1c), Smoothstep(0.3f, 0.7f, blotch));
-      const float k = 0.70f + 0.38f * brushed + 0.22f * (fine - 0.5f) + 0.06f * (grain - 0.5f);
-      c.At(x, y) = base * k;
+  c.Fill(Hex(0x2a0207));
+  auto colourOf = [](float light) {
+    Rgb colour = Mix(Hex(0x3c020a), Hex(0xc8183a), std::min(1.0f, light / 0.7f));
+    if (light > 0.7f) colour = Mix(colour, Hex(0xffc0cc), (light - 0.7f) / 0.3f * 0.75f);
+    return colour;
+  };
+  const std::vector<GemFacet>& facets = ShowModelFacets();
+  std::vector<bool> filled(size_t(kGemCells) * kGemCells, false);
+  for (size_t index = 0; index < facets.size(); ++index) {
+    const GemFacet& f = facets[index];
+    const Rgb base = colourOf(f.light);
+    const Rgb rim = Mix(base, Hex(0xffd8e0), 0.45f);
+    const int x0 = f.cellX * cell, y0 = f.cellY * cell;
+    if (!filled[size_t(f.cellY) * kGemCells + f.cellX]) {
+      filled[size_t(f.cellY) * kGemCells + f.cellX] = true;
+      for (int y = y0; y < y0 + cell; ++y)
+        for (int x = x0; x < x0 + cell; ++x) c.At(x, y) = base;
     }
-  // Fine scratches, mostly along the brushing, drawn at every wrapped offset
-  // so the texture tiles cleanly; a few pits.
-  Random rnd(105);
-  Mask light(W, H), dark(W, H);
-  for (int i = 0; i < 70; ++i) {
-    const float x = rnd.Range(0, float(W)), y = rnd.Range(0, float(H));
-    const bool across = rnd.Unit() < 0.2f;
-    const float angle = across ? rnd.Range(0, 2 * kPi) : rnd.Range(-0.18f, 0.18f);
-    const float len = rnd.Range(12, 90);
-    const float width = rnd.Range(0.4f, 0.9f);
-    const float strength = rnd.Range(0.15f, 0.55f);
-    Mask& target = rnd.Unit() < 0.7f ? light : dark;
-    Mask one(W, H);
-    for (int oy = -1; oy <= 1; ++oy)
-      for (int ox = -1; ox <= 1; ++ox) {
-        const float bx = x + float(ox * W), by = y + float(oy * H);
-        MaskLine(one, bx, by, bx + std::cos(angle) * len, by + std::sin(angle) * len, width, 0.8f);
+    // The shape in pixels, and a direction of shading of its own.
+    std::vector<std::array<float, 2>> shape;
+    float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
+    for (const auto& uv : f.uv) {
+      const std::array<float, 2> p = {uv[0] * W, (1 - uv[1]) * H};
+      for (int i = 0; i < 2; ++i) {
+        lo[i] = std::min(lo[i], p[i]);
+        hi[i] = std::max(hi[i], p[i]);
       }
-    for (int py = 0; py < H; ++py)
-      for (int px = 0; px < W; ++px)
-        target.At(px, py) = std::min(1.0f, target.At(px, py) + one.At(px, py) * strength);
+      shape.push_back(p);
+    }
+    const float angle = 2 * kPi * HashUnit(int(index), 7, 401);
+    const float dx = std::cos(angle), dy = std::sin(angle);
+    const float cx = (lo[0] + hi[0]) / 2, cy = (lo[1] + hi[1]) / 2;
+    const float reach = 0.5f * std::hypot(hi[0] - lo[0], hi[1] - lo[1]) + 1e-3f;
+    // Inside the shape: shading, streaks and the rim by the distance to the
+    // nearest edge; outside: the square's own colour.
+    auto sample = [&](float x, float y, Rgb outside) {
+      bool inside = false;
+      float nearest = 1e9f;
+      for (size_t i = 0, j = shape.size() - 1; i < shape.size(); j = i++) {
+        const auto& a = shape[j];
+        const auto& b = shape[i];
+        if ((a[1] > y) != (b[1] > y) && x < (b[0] - a[0]) * (y - a[1]) / (b[1] - a[1]) + a[0]) inside = !inside;
+        const float ex = b[0] - a[0], ey = b[1] - a[1];
+        const float t = std::clamp(((x - a[0]) * ex + (y - a[1]) * ey) / (ex * ex + ey * ey), 0.0f, 1.0f);
+        nearest = std::min(nearest, std::hypot(x - a[0] - t * ex, y - a[1] - t * ey));
+      }
+      if (!inside) return outside;
+      const float along = ((x - cx) * dx + (y - cy) * dy) / reach;  // -1 .. 1
+      const float streaks = Fbm(x / 24.0f, y / 1.5f, 101, 3);
+      Rgb colour = base * (0.9f + 0.28f * along) * (0.92f + 0.16f * streaks);
+      return Mix(colour, rim, Smoothstep(2.4f, 0.6f, nearest));
+    };
+    for (int y = y0; y < y0 + cell; ++y)
+      for (int x = x0; x < x0 + cell; ++x) {
+        Rgb sum{0, 0, 0};
+        for (int sy = 0; sy < 4; ++sy)
+          for (int sx = 0; sx < 4; ++sx) sum = sum + sample(x + (sx + 0.5f) / 4, y + (sy + 0.5f) / 4, c.At(x, y));
+        c.At(x, y) = sum * (1.0f / 16);
+      }
   }
-  for (int i = 0; i < 120; ++i) MaskDisc(dark, rnd.Range(2, float(W) - 2), rnd.Range(2, float(H) - 2), rnd.Range(0.4f, 1.1f), 0.8f);
-  c.AddMask(light, Hex(0xf09080) * 0.5f);
-  dark.Scale(0.7f);
-  c.PaintMask(dark, Hex(0x3a0806), 0, 0);
   c.Clamp();
   return c;
 }
 
 Canvas DrawBanner() {
-  // 20 x 30 units at z -20: only rows of about 170 to 600 are on screen.
+  // 20 x 30 units at 20 units from the eye: the whole width is seen, but of
+  // the height only the middle 55 percent (rows 172 to 596 of 768). The
+  // portal, the title and the floor all stay inside that band.
   const int W = 512, H = 768;
+  const Span band = SeenMiddle(H, SeenFraction(30, 20));
+  const float top = band.from + 18, bottom = band.to - 10;
   Canvas c(W, H);
   c.Fill({0, 0, 0});
-  AddStars(c, 201, 260, float(H), 0.9f);
+  AddStars(c, 201, 200, float(H), 0.9f);
 
   // A glowing portal: rings around a bright core, like looking down a tunnel.
-  const float cx = 256, cy = 285;
+  const float outer = 88;
+  const float cx = 256, cy = top + outer + 8;
   Mask core(W, H), rays(W, H);
   const Rgb ringColours[] = {Hex(0xff5ad0), Hex(0xd050ff), Hex(0x8a60ff), Hex(0x4a80ff), Hex(0x30c0ff),
                              Hex(0x30ffd8)};
   Canvas ringLight(W, H);
   for (int k = 0; k < 6; ++k) {
     Mask one(W, H);
-    const float r = 34.0f * std::pow(1.32f, float(k));
-    MaskRing(one, cx, cy, r, 5.0f - 0.5f * float(k), 1.2f);
+    const float r = outer * std::pow(1.32f, float(k - 5));
+    MaskRing(one, cx, cy, r, 4.5f - 0.4f * float(k), 1.2f);
     ringLight.AddMask(one, ringColours[k] * (1.0f - 0.08f * float(k)));
-    ringLight.AddGlow(one, ringColours[k] * 0.8f, 8);
+    ringLight.AddGlow(one, ringColours[k] * 0.8f, 7);
   }
   for (int i = 0; i < 36; ++i) {
     const float a = 2 * kPi * float(i) / 36.0f;
-    MaskLine(rays, cx + std::cos(a) * 40, cy + std::sin(a) * 40, cx + std::cos(a) * 230,
-             cy + std::sin(a) * 230, 1.2f, 1.0f);
+    MaskLine(rays, cx + std::cos(a) * 30, cy + std::sin(a) * 30, cx + std::cos(a) * 150,
+             cy + std::sin(a) * 150, 1.2f, 1.0f);
   }
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) {
       const float r = std::hypot(float(x) - cx, float(y) - cy);
-      rays.At(x, y) *= 0.35f * Smoothstep(230, 60, r);
+      rays.At(x, y) *= 0.35f * Smoothstep(150, 45, r);
     }
-  MaskDisc(core, cx, cy, 16, 2);
+  MaskDisc(core, cx, cy, 13, 2);
   c.AddMask(rays, Hex(0x9080ff));
-  // The portal fades out above the title, so the two do not run together.
-  for (int y = 0; y < H; ++y) {
-    const float fade = Smoothstep(440, 392, float(y));
-    for (int x = 0; x < W; ++x) c.At(x, y) = c.At(x, y) + ringLight.At(x, y) * fade;
-  }
-  c.AddGlow(core, Hex(0xff80e0), 24);
-  c.AddGlow(core, Hex(0xffffff), 8);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) c.At(x, y) = c.At(x, y) + ringLight.At(x, y);
+  c.AddGlow(core, Hex(0xff80e0), 20);
+  c.AddGlow(core, Hex(0xffffff), 7);
   c.AddMask(core, Hex(0xffffff));
 
-  // The title and its line.
-  TextStyle title = FitWidth("PELORAMA", TextStyle{FontFace::kSansBold, 96, 4}, 470, 96);
-  GlowTitle(c, "PELORAMA", title, 256, 462, Hex(0xfff6c8), Hex(0xff7a30), Hex(0xff3a8a), 10);
-  TextStyle sub{FontFace::kRounded, 30, 1};
+  // The title and its line below the portal.
+  const float titleY = cy + outer + 52;
+  TextStyle title = FitWidth("PELORAMA", TextStyle{FontFace::kSansBold, 84, 4}, 460, 84);
+  GlowTitle(c, "PELORAMA", title, 256, titleY, Hex(0xfff6c8), Hex(0xff7a30), Hex(0xff3a8a), 9);
+  const std::string line = "sixteen seconds, real time";
   Mask subMask(W, H);
-  DrawTextLine(subMask, "sixteen seconds, real time", FitWidth("sixteen seconds, real time", sub, 420, 30),
-               256, 525);
+  DrawTextLine(subMask, line, FitWidth(line, TextStyle{FontFace::kRounded, 28, 1}, 400, 28), 256, titleY + 50);
   c.AddGlow(subMask, Hex(0x20a0ff), 6);
   c.PaintMask(subMask, Hex(0xb8f4ff));
 
-  // A neon floor grid under the title, fading into the dark.
-  Mask grid = FloorGrid(W, H, 256, 555, 700, 48, 9, 7, 1.4f);
+  // A neon floor from under the title to the band's lower edge.
+  const float horizon = titleY + 74;
+  Mask grid = FloorGrid(W, H, 256, horizon, bottom, 40, 6, 7, 1.4f);
   for (int y = 0; y < H; ++y) {
-    const float fade = Smoothstep(700, 610, float(y));
+    const float fade = Smoothstep(bottom, bottom - 24, float(y));
     for (int x = 0; x < W; ++x) grid.At(x, y) *= fade;
   }
   c.AddGlow(grid, Hex(0xff40c0) * 0.9f, 4);
@@ -304,31 +356,41 @@ Canvas DrawTitleSlide() {
 }
 
 Canvas DrawTextSlide() {
-  // Seen from z -5 only the middle half shows (rows of about 120 to 360), and
-  // it passes from right to left, so three big lines fill that band.
+  // 10.8 x 8.4 units at 5 units from the eye: of the height only the middle
+  // half is seen (rows 122 to 358), and of the width about half at a time
+  // (327 of 640 columns), the window running from the left edge to the right
+  // as the slide passes leftwards. It has faded in by the time that window
+  // reaches its middle, so the text is two columns of two lines, each column
+  // narrower than the window: the left one is seen whole as the fade ends, the
+  // right one a little later at full weight.
   const int W = 640, H = 480;
+  const Span band = SeenMiddle(H, SeenFraction(8.4f, 5));
+  const float window = W * SeenFraction(10.8f, 5, 4.0f / 3.0f);
+  const float columnWidth = window * 0.6f;
   Canvas c(W, H);
   c.Fill({0, 0, 0});
   struct Line {
     const char* text;
-    float y;
+    float cx;
     Rgb top, bottom, glow;
   };
+  const float middle = (band.from + band.to) / 2;
+  const float left = 255, right = 505;
   const Line lines[] = {
-      {"real-time", 168, Hex(0xe8fbff), Hex(0x60d8ff), Hex(0x1878ff)},
-      {"sixteen seconds", 240, Hex(0xffffff), Hex(0xff9ad8), Hex(0xff2a9a)},
-      {"OpenGL 1.1", 312, Hex(0xfffbe0), Hex(0xffc040), Hex(0xff7010)},
+      {"OpenGL 1.1", left, Hex(0xfffbe0), Hex(0xffc040), Hex(0xff7010)},
+      {"real-time", left, Hex(0xe8fbff), Hex(0x60d8ff), Hex(0x1878ff)},
+      {"sixteen", right, Hex(0xffffff), Hex(0xff9ad8), Hex(0xff2a9a)},
+      {"seconds", right, Hex(0xffffff), Hex(0xff9ad8), Hex(0xff2a9a)},
   };
-  for (const Line& l : lines) {
-    TextStyle style = FitWidth(l.text, TextStyle{FontFace::kSansBold, 52, 2}, 540, 52);
-    GlowTitle(c, l.text, style, 320, l.y, l.top, l.bottom, l.glow, 8);
+  for (int i = 0; i < 4; ++i) {
+    const Line& l = lines[i];
+    const float y = middle + (i % 2 == 0 ? -40.0f : 40.0f);
+    TextStyle style = FitWidth(l.text, TextStyle{FontFace::kSansBold, 56, 2}, columnWidth, 56);
+    GlowTitle(c, l.text, style, l.cx, y, l.top, l.bottom, l.glow, 8);
   }
-  // Small dots between the lines.
+  // A column of small dots between the two.
   Mask dots(W, H);
-  for (int i = -2; i <= 2; ++i) {
-    MaskDisc(dots, 320 + float(i) * 22, 204, 2.5f, 1);
-    MaskDisc(dots, 320 + float(i) * 22, 276, 2.5f, 1);
-  }
+  for (int i = -2; i <= 2; ++i) MaskDisc(dots, (left + right) / 2, middle + float(i) * 22, 2.5f, 1);
   c.AddGlow(dots, Hex(0x8080ff), 4);
   c.AddMask(dots, Hex(0xc0c0ff));
   c.Clamp();

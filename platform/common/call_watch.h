@@ -1,0 +1,28 @@
+// call_watch.h - lets a test backend see, and make fail, the calls that the
+// shared services of common/ answer themselves: memory device contexts, bitmap
+// sections, selecting and deleting objects, fonts and glyph outlines.
+//
+// The real backends set no watcher: nothing is then seen and nothing fails,
+// and the arguments are never even put into words. Depends on nothing else.
+#pragma once
+
+#include <string>
+
+namespace plat::common {
+
+// Called with a call's name and its arguments as text, before the call does
+// anything; returns true when the call is to fail.
+using CallWatcher = bool (*)(const char* name, const std::string& args);
+
+void SetCallWatcher(CallWatcher watcher);
+CallWatcher CurrentCallWatcher();
+
+// Whether the call fails; `args()` gives its arguments as text, and is only
+// called when a watcher is set.
+template <typename Args>
+bool CallFails(const char* name, Args args) {
+  const CallWatcher watcher = CurrentCallWatcher();
+  return watcher != nullptr && watcher(name, args());
+}
+
+}  // namespace plat::common

@@ -1,0 +1,244 @@
+// audio_output.cpp - the audio operations over the system's waveform output
+// (winmm waveOut).
+//
+// One output device, opened at 44100 Hz, 16-bit stereo; every handle is a
+// decoder from common/audio_decoders (the same libopenmpt and libsndfile code
+// as on Linux). A mixing thread keeps a few buffers queued on the device: each
+// one the device has played is filled again from every playing channel and
+// handed back. Handles are opened and started from the program's thread under
+// the mixer's lock. AudioInit opens the device itself, so no device means
+// failure there, as the program expects.
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/common/audio_decoders.h"
+#include "platform/win32/win32_internal.h"
+
+// After the system headers it builds on.
+#include <mmsystem.h>
+
+namespace plat {
+
+namespace {
+
+constexpr std::size_t kBufferFrames = 2048;  // about 46 ms each
+constexpr std::size_t kBufferCount = 4;
+
+struct Channel {
+  std::unique_ptr<audio::Decoder> decoder;
+  bool playing = false;
+  std::uint64_t position = 0;  // frames mixed so far
+};
+
+struct Output {
+  HWAVEOUT device = nullptr;
+  HANDLE bufferDone = nullptr;  // signalled by the device for every buffer played
+  std::array<WAVEHDR, kBufferCount> headers{};
+  std::array<std::vector<std::int16_t>, kBufferCount> samples;
+  std::thread mixer;
+  std::atomic<bool> stopping{false};
+  std::mutex lock;  // channels, nextHandle
+  std::map<AudioHandle, Channel> channels;
+  AudioHandle nextHandle = 1;
+  std::vector<float> sum;
+  std::vector<float> scratch;
+};
+
+Output& O() {
+  static Output* output = new Output;
+  return *output;
+}
+
+// Sums every playing channel into one buffer of 16-bit samples.
+void Mix(Output& o, std::int16_t* out, std::size_t frames) {
+  const std::size_t values = frames * audio::kOutputChannels;
+  std::fill(o.sum.begin(), o.sum.begin() + values, 0.0f);
+  {
+    std::lock_guard<std::mutex> hold(o.lock);
+    for (auto& entry : o.channels) {
+      Channel& channel = entry.second;
+      std::size_t done = 0;
+      while (channel.playing && done < frames) {
+        const std::size_t got = channel.decoder->Read(o.scratch.data(), frames - done);
+        for (std::size_t i = 0; i < got * audio::kOutputChannels; ++i) {
+          o.sum[done * audio::kOutputChannels + i] += o.scratch[i];
+        }
+        done += got;
+        channel.position += got;
+        if (done < frames && got == 0) channel.playing = false;
+      }
+    }
+  }
+  for (std::size_t i = 0; i < values; ++i) {
+    const float v = std::clamp(o.sum[i], -1.0f, 1.0f) * 32767.0f;
+    out[i] = static_cast<std::int16_t>(v < 0 ? v - 0.5f : v + 0.5f);
+  }
+}
+
+// The mixing thread: refills and requeues every buffer the device is done with.
+void RunMixer(Output* o) {
+  while (!o->stopping.load()) {
+    for (std::size_t i = 0; i < kBufferCount; ++i) {
+      WAVEHDR& header = o->headers[i];
+      if ((header.dwFlags & WHDR_DONE) == 0) continue;
+      Mix(*o, o->samples[i].data(), kBufferFrames);
+      header.dwFlags &= ~static_cast<DWORD>(WHDR_DONE);
+      ::waveOutWrite(o->device, &header, sizeof header);
+    }
+    ::WaitForSingleObject(o->bufferDone, 100);
+  }
+}
+
+AudioHandle Add(std::unique_ptr<audio::Decoder> decoder) {
+  if (decoder == nullptr) return 0;
+  Output& o = O();
+  std::lock_guard<std::mutex> hold(o.lock);
+  AudioHandle handle = o.nextHandle++;
+  if (o.nextHandle == 0) o.nextHandle = 1;
+  o.channels[handle].decoder = std::move(decoder);
+  return handle;
+}
+
+audio::AudioSource SourceOf(bool inMemory, const void* file, std::uint32_t offset, std::uint32_t length) {
+  if (inMemory) {
+    audio::AudioSource source = audio::AudioSource::Memory(file, length);
+    source.offset = offset;
+    return source;
+  }
+  return audio::AudioSource::File(static_cast<const char*>(file), offset, length);
+}
+
+void CloseDevice(Output& o) {
+  if (o.mixer.joinable()) {
+    o.stopping = true;
+    ::SetEvent(o.bufferDone);
+    o.mixer.join();
+  }
+  if (o.device != nullptr) {
+    ::waveOutReset(o.device);  // every queued buffer comes back done
+    for (WAVEHDR& header : o.headers) {
+      if ((header.dwFlags & WHDR_PREPARED) != 0) ::waveOutUnprepareHeader(o.device, &header, sizeof header);
+    }
+    ::waveOutClose(o.device);
+  }
+  if (o.bufferDone != nullptr) ::CloseHandle(o.bufferDone);
+  o.device = nullptr;
+  o.bufferDone = nullptr;
+  o.stopping = false;
+}
+
+}  // namespace
+
+std::uint32_t AudioGetVersion() { return AUDIO_VERSION; }
+
+bool AudioInit(int device, std::uint32_t frequency, std::uint32_t flags, WindowHandle window) {
+  Output& o = O();
+  if (o.device != nullptr) return false;  // already initialised
+  // -1 is the default device, 1 and up the system's devices in its order.
+  UINT id = WAVE_MAPPER;
+  if (device != -1) {
+    if (device < 1 || static_cast<UINT>(device) > ::waveOutGetNumDevs()) return false;
+    id = static_cast<UINT>(device - 1);
+  }
+  // The decoders all produce 44100 Hz; the device (or the system's mapper)
+  // converts for hardware running at another rate.
+  WAVEFORMATEX format{};
+  format.wFormatTag = WAVE_FORMAT_PCM;
+  format.nChannels = audio::kOutputChannels;
+  format.nSamplesPerSec = audio::kOutputRate;
+  format.wBitsPerSample = 16;
+  format.nBlockAlign = static_cast<WORD>(format.nChannels * format.wBitsPerSample / 8);
+  format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
+  o.bufferDone = ::CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  if (o.bufferDone == nullptr) return false;
+  if (::waveOutOpen(&o.device, id, &format, reinterpret_cast<DWORD_PTR>(o.bufferDone), 0, CALLBACK_EVENT) !=
+      MMSYSERR_NOERROR) {
+    o.device = nullptr;
+    CloseDevice(o);
+    return false;
+  }
+  // Output waits for AudioStart; the buffers are queued silent until then.
+  ::waveOutPause(o.device);
+  o.sum.assign(kBufferFrames * audio::kOutputChannels, 0.0f);
+  o.scratch.assign(kBufferFrames * audio::kOutputChannels, 0.0f);
+  for (std::size_t i = 0; i < kBufferCount; ++i) {
+    o.samples[i].assign(kBufferFrames * audio::kOutputChannels, 0);
+    WAVEHDR& header = o.headers[i];
+    header = WAVEHDR{};
+    header.lpData = reinterpret_cast<LPSTR>(o.samples[i].data());
+    header.dwBufferLength = static_cast<DWORD>(o.samples[i].size() * sizeof(std::int16_t));
+    ::waveOutPrepareHeader(o.device, &header, sizeof header);
+    header.dwFlags |= WHDR_DONE;  // to be filled by the mixer
+  }
+  o.mixer = std::thread(RunMixer, &o);
+  return true;
+}
+
+bool AudioStart() {
+  Output& o = O();
+  if (o.device == nullptr) return false;
+  return ::waveOutRestart(o.device) == MMSYSERR_NOERROR;
+}
+
+AudioHandle AudioStreamCreateFile(bool inMemory, const void* file, std::uint32_t offset, std::uint32_t length,
+                                  std::uint32_t flags) {
+  if (O().device == nullptr || file == nullptr) return 0;
+  auto decoder = audio::OpenStreamDecoder(SourceOf(inMemory, file, offset, length));
+  if (decoder != nullptr && (flags & AUDIO_SAMPLE_LOOP) != 0) decoder->SetLooping(true);
+  return Add(std::move(decoder));
+}
+
+AudioHandle AudioMusicLoad(bool inMemory, const void* file, std::uint32_t offset, std::uint32_t length,
+                           std::uint32_t flags) {
+  if (O().device == nullptr || file == nullptr) return 0;
+  return Add(audio::OpenMusicDecoder(SourceOf(inMemory, file, offset, length), (flags & AUDIO_MUSIC_LOOP) != 0,
+                                     (flags & AUDIO_MUSIC_RAMP) != 0));
+}
+
+bool AudioStreamPlay(AudioHandle handle, bool flush, std::uint32_t flags) {
+  Output& o = O();
+  if (o.device == nullptr) return false;
+  std::lock_guard<std::mutex> hold(o.lock);
+  auto found = o.channels.find(handle);
+  if (found == o.channels.end()) return false;
+  Channel& channel = found->second;
+  // Looping once asked for (here or when the music was loaded) stays on.
+  if ((flags & AUDIO_SAMPLE_LOOP) != 0) channel.decoder->SetLooping(true);
+  if (flush) {
+    channel.decoder->Rewind();
+    channel.position = 0;
+  }
+  channel.playing = true;
+  return true;
+}
+
+void AudioFree() {
+  Output& o = O();
+  CloseDevice(o);
+  std::lock_guard<std::mutex> hold(o.lock);
+  o.channels.clear();
+}
+
+std::uint64_t AudioChannelGetPosition(AudioHandle handle) {
+  Output& o = O();
+  if (o.device == nullptr) return 0;
+  std::lock_guard<std::mutex> hold(o.lock);
+  auto found = o.channels.find(handle);
+  return found == o.channels.end() ? 0 : found->second.position;
+}
+
+bool AudioChannelIsActive(AudioHandle handle) {
+  Output& o = O();
+  if (o.device == nullptr) return false;
+  std::lock_guard<std::mutex> hold(o.lock);
+  auto found = o.channels.find(handle);
+  return found != o.channels.end() && found->second.playing;
+}
+
+}  // namespace plat

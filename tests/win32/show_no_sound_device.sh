@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# pelorama.exe with no sound device at all: "Can't initialize device" is shown,
+# the show runs silently to its end, and the two renderer lines are missing
+# from the log.
+source "$(dirname "$0")/lib.sh"
+win32_sound_device none
+e2e_start_xvfb 640x480
+e2e_workdir
+e2e_start_show
+
+dialog=$(e2e_wait_window PeloramA 120) || e2e_fail "no setup dialog"
+e2e_key "$dialog" Return
+box=$(e2e_wait_window "Error init" 120) || e2e_fail "no \"Error init\" box"
+e2e_key "$box" Return
+e2e_wait_window "tavrin/pe" 60 >/dev/null || e2e_fail "no show window after the box"
+e2e_wait_exit 180
+[ "$SHOW_STATUS" -eq 0 ] || e2e_fail "exit status $SHOW_STATUS"
+e2e_expect_file Initialization.txt "$E2E_INIT_START$E2E_INIT_END"
+e2e_expect_file error.txt "$E2E_ERROR_START$E2E_ERROR_END"
+echo "PASS"

@@ -1,0 +1,64 @@
+# wine_prefix.bash - the Wine prefixes the Windows tests run in, made by the
+# tests themselves: a template made once per build folder (under a lock, in a
+# temporary folder, moved into place), copied for each end-to-end run, and one
+# copy for the unit tests. Sourced by wine-run.sh and lib.sh.
+#
+# In the template: a 32-bit prefix; "Comic Sans MS" replaced by Comic Neue (Wine
+# has no Comic Sans MS); ALSA as the sound driver; no crash dialog. Sound
+# devices come from the ALSA configuration in the HOME that Wine runs with
+# (see wine_home).
+
+# The folder of the prefixes: PEL_WINE_ROOT, or build-win32/wine.
+WINE_ROOT="${PEL_WINE_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/build-win32/wine}"
+export WINEARCH=win32
+export WINEDEBUG="${WINEDEBUG:--all}"
+
+wine_make_template() {
+  mkdir -p "$WINE_ROOT"
+  [ -f "$WINE_ROOT/template/.ready" ] && return 0
+  local lock tmp
+  exec {lock}>"$WINE_ROOT/.lock"
+  flock "$lock"
+  if [ ! -f "$WINE_ROOT/template/.ready" ]; then
+    tmp="$(mktemp -d "$WINE_ROOT/.template-XXXXXX")"
+    (
+      export WINEPREFIX="$tmp"
+      unset DISPLAY
+      # No Mono or Gecko installers: the tests need neither.
+      WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >"$tmp.log" 2>&1
+      wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Comic Sans MS' /d 'Comic Neue' /f >>"$tmp.log" 2>&1
+      wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d alsa /f >>"$tmp.log" 2>&1
+      wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >>"$tmp.log" 2>&1
+      wineserver -w
+    ) || { echo "wine_prefix: the template prefix could not be made:" >&2; cat "$tmp.log" >&2; rm -rf "$tmp"; return 1; }
+    rm -f "$tmp.log"
+    touch "$tmp/.ready"
+    rm -rf "$WINE_ROOT/template"
+    mv "$tmp" "$WINE_ROOT/template"
+  fi
+  flock -u "$lock"
+  exec {lock}>&-
+}
+
+# wine_copy_prefix DIR: a prefix of its own in DIR, made from the template.
+# A prefix is some 600 MB, nearly all of it the system's DLLs, which Wine only
+# reads: those are hard links to the template's, the registry files (which
+# Wine rewrites) real copies.
+wine_copy_prefix() {
+  wine_make_template || return 1
+  rm -rf "$1"
+  cp -al "$WINE_ROOT/template" "$1" || return 1
+  local reg
+  for reg in "$WINE_ROOT"/template/*.reg; do cp --remove-destination "$reg" "$1/"; done
+}
+
+# wine_home DIR [null|none]: a HOME for Wine whose ALSA default device is a null
+# PCM (a sound device that plays into nothing), or with no device at all.
+wine_home() {
+  mkdir -p "$1"
+  if [ "${2:-null}" = null ]; then
+    printf 'pcm.!default {\n  type null\n}\n' >"$1/.asoundrc"
+  else
+    rm -f "$1/.asoundrc"
+  fi
+}
