@@ -1,10 +1,12 @@
 // main.cpp - the capture tool: runs the show's own WinMain on the headless
 // backend and records what it presents.
 //
-// The setup dialog is answered with the chosen mode, every presented frame is
-// piped to ffmpeg (H.264) and digested, the frame in the middle of each clock
-// second is kept as a PNG for the contact sheet, and afterwards the silent
-// audio device's output is mixed into a WAV and muxed into the video.
+// The setup dialog is answered with the chosen mode. Every presented frame is
+// handed to the frame pipeline, whose threads digest it, feed it to ffmpeg
+// (H.264) and keep the frame in the middle of each clock second as a PNG for
+// the contact sheet; the renderer goes on meanwhile. Once the show has ended,
+// the silent audio device's output is mixed into a WAV and an AAC track while
+// the encoder finishes, and the two tracks are muxed into the video.
 #include <unistd.h>
 
 #include <chrono>
