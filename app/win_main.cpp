@@ -5,6 +5,8 @@
 #include <GL/gl.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "app/program_state.h"
 #include "app/setup_dialog.h"
@@ -28,9 +30,13 @@ constexpr const char* kInitLogName = "Initialization.txt";
 constexpr const char* kErrorLogName = "error.txt";
 
 // A log that cannot be created (a read-only folder, say) must not stop the
-// show: say so once on standard error and leave the stream null.
+// show: say so once on standard error and leave the stream null. One that
+// could not be deleted (a read-only folder holding a writable log) is emptied
+// as it is opened, so that it still holds this run alone.
 std::FILE* OpenLog(const char* name) {
-  std::FILE* log = std::fopen(name, "a");
+  std::error_code unknown;
+  const bool stillThere = std::filesystem::exists(name, unknown);
+  std::FILE* log = std::fopen(name, stillThere ? "w" : "a");
   if (log == nullptr) std::fprintf(stderr, "pelorama: cannot create the run log \"%s\"; running without it\n", name);
   return log;
 }

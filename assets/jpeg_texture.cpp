@@ -9,7 +9,10 @@
 #include <GL/glu.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+
+#include <jerror.h>
 
 namespace {
 
@@ -17,6 +20,28 @@ void JumpBack(j_common_ptr info) {
   (*info->err->output_message)(info);
   auto* manager = reinterpret_cast<JpegErrorManager*>(info->err);
   std::longjmp(*manager->resume, 1);
+}
+
+// A warning that the coded data ran out (the file ends, or a marker comes,
+// before the last row) while the picture's rows are decoded: libjpeg would
+// fill the missing rows and go on, which a few bytes can make cost any size.
+// Refused there when the picture costs more than the file may. Other
+// messages are libjpeg's own.
+void Warn(j_common_ptr info, int level) {
+  auto* manager = reinterpret_cast<JpegErrorManager*>(info->err);
+  const int code = info->err->msg_code;
+  if (level < 0 && manager->readingRows && manager->fileBytes > 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)) {
+    const auto* decompressor = reinterpret_cast<j_decompress_ptr>(info);
+    const unsigned long long decoded =
+        3ull * decompressor->image_width * decompressor->image_height;
+    if (decoded > JpegCutLimit(manager->fileBytes)) {
+      std::snprintf(manager->refusal, sizeof manager->refusal,
+                    "its data ends before its %u x %u pixels do, and %llu bytes cannot pay for %llu decoded",
+                    decompressor->image_width, decompressor->image_height, manager->fileBytes, decoded);
+      std::longjmp(*manager->resume, 1);
+    }
+  }
+  manager->libraryMessage(info, level);
 }
 
 // Adobe's CMYK files store the values inverted; others store them plainly.
@@ -40,17 +65,31 @@ void CmykToRgb(const unsigned char* cmyk, unsigned char* rgb, unsigned width, bo
 jpeg_error_mgr* UseJpegErrorManager(JpegErrorManager* manager) {
   jpeg_error_mgr* base = jpeg_std_error(&manager->base);
   base->error_exit = JumpBack;
+  manager->libraryMessage = base->emit_message;
+  base->emit_message = Warn;
   manager->resume = nullptr;
+  manager->largestSide = 0;
+  manager->fileBytes = 0;
+  manager->readingRows = false;
+  manager->refusal[0] = 0;
   return base;
 }
 
-JpegImage* ReadJpegImage(const char* path) {
+JpegImage* ReadJpegImage(const char* path) { return ReadJpegImageWithin(path, 0); }
+
+JpegImage* ReadJpegImageWithin(const char* path, int largestSide) {
   std::FILE* file = std::fopen(path, "rb");
   if (file == nullptr) return nullptr;
 
   jpeg_decompress_struct decompressor;
   JpegErrorManager errors;
   decompressor.err = UseJpegErrorManager(&errors);
+  errors.largestSide = largestSide;
+  if (std::fseek(file, 0, SEEK_END) == 0) {
+    const long size = std::ftell(file);
+    errors.fileBytes = size > 0 ? static_cast<unsigned long long>(size) : 0;
+  }
+  std::rewind(file);
   std::jmp_buf jump;
   errors.resume = &jump;
   if (setjmp(jump) != 0) {
@@ -67,6 +106,9 @@ JpegImage* ReadJpegImage(const char* path) {
   jpeg_destroy_decompress(&decompressor);
   std::fclose(file);
   if (!decoded) {
+    if (errors.refusal[0] != 0) {
+      std::fprintf(stderr, "texture %s not loaded: %s; the show runs without it\n", path, errors.refusal);
+    }
     FreeJpegImage(image);
     return nullptr;
   }
@@ -88,16 +130,34 @@ boolean DecodeJpegPixels(jpeg_decompress_struct* decompressor, JpegImage* image)
     std::free(cmykRow);
     std::free(image->pixels);
     image->pixels = nullptr;
+    manager->readingRows = false;
     manager->resume = previous;
     jpeg_abort_decompress(decompressor);
     return FALSE;
   }
 
   jpeg_read_header(decompressor, TRUE);
+  // The size the header claims, before anything is made for it.
+  const unsigned long long claimed =
+      static_cast<unsigned long long>(decompressor->image_width) * decompressor->image_height;
+  const int largest = manager->largestSide;
+  if (largest > 0 && (decompressor->image_width > static_cast<JDIMENSION>(largest) ||
+                      decompressor->image_height > static_cast<JDIMENSION>(largest))) {
+    std::snprintf(manager->refusal, sizeof manager->refusal,
+                  "%u x %u pixels, a side longer than the largest texture's (%d)", decompressor->image_width,
+                  decompressor->image_height, largest);
+    std::longjmp(jump, 1);
+  }
+  if (claimed > kMaxJpegPixels) {
+    std::snprintf(manager->refusal, sizeof manager->refusal, "%u x %u pixels, more than a texture may hold (%llu)",
+                  decompressor->image_width, decompressor->image_height, kMaxJpegPixels);
+    std::longjmp(jump, 1);
+  }
   // Every file comes out as red, green, blue: libjpeg widens grayscale itself;
   // CMYK it cannot convert, so that is decoded as it is and converted here.
   bool cmyk = decompressor->jpeg_color_space == JCS_CMYK || decompressor->jpeg_color_space == JCS_YCCK;
   decompressor->out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+  manager->readingRows = true;  // a many-scan file is read whole here
   jpeg_start_decompress(decompressor);
 
   unsigned width = decompressor->output_width;
@@ -128,6 +188,7 @@ boolean DecodeJpegPixels(jpeg_decompress_struct* decompressor, JpegImage* image)
     done += got;
   }
 
+  manager->readingRows = false;  // what follows the last row is libjpeg's to judge
   std::free(rows);
   rows = nullptr;
   std::free(cmykRow);
@@ -145,7 +206,9 @@ void FreeJpegImage(JpegImage* image) {
 
 bool MakeMipmappedTexture(const char* path, GLuint* texture) {
   bool failed = true;
-  JpegImage* image = ReadJpegImage(path);
+  GLint largestSide = 0;  // stays 0 (any) should the GL not answer
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largestSide);
+  JpegImage* image = ReadJpegImageWithin(path, largestSide);
   if (image == nullptr) return failed;
   failed = false;
 

@@ -1,13 +1,11 @@
 // model_fuzzer.cpp - libFuzzer target over the model's load and assembly.
 //
-// Each input is an object file, read through the real file path (an in-memory
-// file under /proc/self/fd). A load may fail only with std::out_of_range;
-// anything else escaping, a crash, a sanitizer report, a hang or a leak is a
-// finding. Where the model is small enough, the assembly is also done by the
-// plain linear searches and must give the same faces, or fail the same way.
-#include <sys/mman.h>
-#include <unistd.h>
-
+// Each input is an object file, read through the real file path. A load may
+// fail only with std::out_of_range; anything else escaping, a crash, a
+// sanitizer report, a hang, a leak, or a load holding more memory than its
+// limit is a finding. Where the model is small enough, the assembly is also
+// done by the plain linear searches and must give the same faces and the same
+// drawing rule, or fail the same way.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,22 +13,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "fuzz/fuzz_input.h"
 #include "model/lwo_model.h"
 #include "tests/model/linear_assembly.h"
 
 namespace {
-
-std::string MemoryFile(const char* name) {
-  const int fd = memfd_create(name, 0);
-  if (fd < 0) std::abort();
-  return "/proc/self/fd/" + std::to_string(fd);
-}
-
-void Put(const std::string& path, const std::uint8_t* data, std::size_t size) {
-  const int fd = std::atoi(path.c_str() + std::strlen("/proc/self/fd/"));
-  if (ftruncate(fd, 0) != 0) std::abort();
-  if (size > 0 && pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
-}
 
 bool SameBits(const void* a, const void* b, std::size_t size) { return std::memcmp(a, b, size) == 0; }
 
@@ -59,22 +46,24 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string input = MemoryFile("input.lwo");
+  static const std::string input = fuzz_input::MemoryFile("input.lwo");
   static const std::string empty = [] {
-    const std::string path = MemoryFile("empty.lwo");
+    const std::string path = fuzz_input::MemoryFile("empty.lwo");
     const std::uint8_t form[] = {'F', 'O', 'R', 'M', 0, 0, 0, 4, 'L', 'W', 'O', '2'};
-    Put(path, form, sizeof form);
+    fuzz_input::Put(path, form, sizeof form);
     return path;
   }();
-  Put(input, data, size);
+  fuzz_input::Put(input, data, size);
 
-  // The constructor's own path first.
+  // The constructor's own path first, held to its memory limit.
   bool constructed = true;
+  fuzz_input::StartBudget();
   try {
     LwoModel whole(input.c_str());
   } catch (const std::out_of_range&) {
     constructed = false;
   }
+  fuzz_input::CheckBudget(size, "the model's load");
 
   // Then parse and assemble apart, to compare with the linear searches.
   LwoModel model(empty.c_str());
@@ -85,20 +74,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   bool assembled = true;
+  bool overLimit = false;
   try {
     model.AssembleFaces();
+  } catch (const LoadMemoryExceeded&) {
+    assembled = false;
+    overLimit = true;
   } catch (const std::out_of_range&) {
     assembled = false;
   }
   if (assembled != constructed) std::abort();
-  if (assembled && !model.drawCoords.empty()) {
-    if (model.drawCoords.size() != model.faces.size()) std::abort();
-    for (std::size_t k = 0; k < model.faces.size(); ++k) {
-      for (std::int32_t at : model.drawCoords[k]) {
-        if (at >= static_cast<std::int32_t>(model.faces[k].texCoords.size())) std::abort();
-      }
-    }
-  }
+  // The plain searches have no limit: a load refused for its memory is not
+  // set beside them.
+  if (overLimit) return 0;
 
   std::size_t vertices = 0, entries = 0;
   for (const PolygonList& list : model.parser.polygonLists) vertices += list.indices.size();
@@ -107,12 +95,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (vertices * (entries + 1) * (model.parser.vertexMaps.size() + 1) > 4000000) return 0;
   bool linearOk = true;
   std::vector<MeshFace> linear;
+  std::vector<std::vector<int>> perVertex;
   try {
-    linear = linear_assembly::Assemble(model.parser);
+    linear = linear_assembly::Assemble(model.parser, &perVertex);
   } catch (const std::out_of_range&) {
     linearOk = false;
   }
   if (linearOk != assembled) std::abort();
-  if (assembled && !SameFaces(model.faces, linear)) std::abort();
+  if (!assembled) return 0;
+  if (!SameFaces(model.faces, linear)) std::abort();
+  std::vector<std::uint32_t> byRule;
+  std::vector<std::int32_t> coords;
+  linear_assembly::DrawRule(linear, perVertex, &byRule, &coords);
+  if (byRule != model.drawByRule || coords != model.drawCoords) std::abort();
   return 0;
 }

@@ -3,7 +3,9 @@
 //
 // Reads the file once, in binary mode, and keeps it open until destroyed. Does
 // not parse anything. A file that cannot be opened gives an empty image and the
-// message "nie ma go!!!" on standard output. Depends on the C++ library only.
+// message "nie ma go!!!" on standard output; a folder, anything else that is no
+// regular file, and a file that cannot be read to its end give an empty image
+// too, without the message. Depends on the C++ library only.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // lwo_model.cpp - loading and assembly of the model: no GL (see lwo_model.h).
 #include "model/lwo_model.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -11,6 +12,11 @@
 #include "model/uv_lookup.h"
 
 LwoModel::LwoModel(const char* path) {
+  LoadObject(path);
+  AssembleFaces();
+}
+
+LwoModel::LwoModel(const char* path, std::vector<ChunkRecord>* log) : chunkLog(log) {
   LoadObject(path);
   AssembleFaces();
 }
@@ -40,6 +46,7 @@ void LwoModel::ParseChunks(std::int32_t start) {
     chunkId = parser.ReadID4(parser.cursor);
     chunkKind = ClassifyChunk(chunkId.chars);
     const std::int32_t a = parser.cursor;
+    if (chunkLog != nullptr) RecordChunk(a);
     switch (chunkKind) {
       case 2: parser.ReadPoints(a); break;
       case 4: parser.ReadPolygons(a); break;
@@ -48,7 +55,21 @@ void LwoModel::ParseChunks(std::int32_t start) {
       case 8: parser.ReadDiscVertexMap(a); break;
       default: parser.SkipChunk(a); break;  // TAGS, LAYR, BBOX, PTAG and unknown IDs
     }
+    if (chunkLog != nullptr) chunkLog->back().next = parser.cursor;
   }
+}
+
+void LwoModel::RecordChunk(std::int32_t a) {
+  ChunkRecord record{a - 4, chunkId, chunkKind, 0, a};
+  // The length as its handler will read it; where it lies outside the image
+  // the handler's read fails, and the record keeps 0.
+  if (a >= 0 && static_cast<std::size_t>(a) + 4 <= parser.bytes.size()) {
+    const std::uint8_t* b = parser.bytes.data() + a;
+    const std::uint32_t word = (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) |
+                               (std::uint32_t{b[2]} << 8) | std::uint32_t{b[3]};
+    std::memcpy(&record.length, &word, sizeof word);
+  }
+  chunkLog->push_back(record);
 }
 
 int LwoModel::ClassifyChunk(const char* id) const {
@@ -78,6 +99,43 @@ const Point3& PointOf(const LwoParser& parser, std::size_t list, std::int32_t in
   return points[static_cast<std::size_t>(index)];
 }
 
+// Counts the heap bytes of a load against its limit; past it the load fails,
+// naming what would have passed it.
+class LoadBudget {
+ public:
+  LoadBudget(std::size_t fileBytes, std::size_t held)
+      : fileBytes_(fileBytes), limit_(LoadMemoryLimit(fileBytes)), held_(held) {}
+  void Charge(std::size_t bytes, const char* what) {
+    held_ += bytes;
+    if (held_ > limit_) Fail(what);
+  }
+
+ private:
+  [[noreturn]] void Fail(const char* what) const {
+    char reason[200];
+    std::snprintf(reason, sizeof reason, "%s would take more than the %zu MiB that loading a %zu-byte file may hold",
+                  what, limit_ >> 20, fileBytes_);
+    throw LoadMemoryExceeded(reason);
+  }
+  std::size_t fileBytes_;
+  std::size_t limit_;
+  std::size_t held_;
+};
+
+// Makes room in a face's list for `more` elements beyond its size, counting a
+// new heap block, when it must grow out of its place or its block: before it
+// is allocated, so the load fails before it would pass its limit. (The old
+// block is not credited: it is held while the new one is filled, and the
+// total stays within twice what the list holds.)
+template <typename List>
+void Grow(List* list, std::size_t more, LoadBudget* budget, const char* what) {
+  const std::size_t wanted = list->size() + more;
+  if (wanted <= list->capacity()) return;
+  const std::size_t capacity = std::max(wanted, 2 * list->capacity());
+  budget->Charge(capacity * sizeof(*list->data()) + 48, what);
+  list->reserve(capacity);
+}
+
 }  // namespace
 
 void LwoModel::AssembleFaces() {
@@ -89,10 +147,17 @@ void LwoModel::AssembleFaces() {
   // the same as the first-match searches (see uv_lookup.h).
   const UvLookup lookup(parser, pointLimit);
   const bool withMaps = !lookup.Empty();
-  const bool oneCoordPerMap = parser.vertexMaps.size() > 1;
+  const std::size_t mapCount = lookup.MapCount();
+  LoadBudget budget(parser.bytes.size(), parser.HeldBytes() + lookup.HeldBytes() +
+                                             faces.capacity() * sizeof(MeshFace) +
+                                             drawByRule.capacity() * sizeof(std::uint32_t) +
+                                             drawCoords.capacity() * sizeof(std::int32_t));
 
   std::size_t polygonCount = faces.size();
   for (const PolygonList& list : parser.polygonLists) polygonCount += list.counts.size();
+  if (polygonCount > faces.capacity()) {
+    budget.Charge((polygonCount - faces.capacity()) * sizeof(MeshFace), "the file's polygons, as faces,");
+  }
   faces.reserve(polygonCount);
   AdviseHugePagesFor(faces);
   // Every new face is written: its pages are faulted in at once.
@@ -102,6 +167,7 @@ void LwoModel::AssembleFaces() {
   // that from a copy appended when complete); a face left half built by a
   // failed read is taken off again.
   bool building = false;
+  InlineList<TexCoord, 4> probe;  // one vertex's coordinates, looked up again
   try {
     for (std::size_t q = 0; q < parser.polygonLists.size(); ++q) {
       const PolygonList& list = parser.polygonLists[q];
@@ -114,7 +180,13 @@ void LwoModel::AssembleFaces() {
         MeshFace& face = faces.emplace_back();
         building = true;
         face.vertexCount = static_cast<std::int16_t>(list.counts[p]);
-        std::vector<std::int32_t> drawCoord;
+        const std::uint32_t firstIndex = indexCursor;
+        // With one map and at most four vertices, both lists stay in place.
+        const bool mayOutgrow = face.vertexCount > 4 || mapCount > 1;
+        if (face.vertexCount > 4) {
+          Grow(&face.positions, std::min<std::size_t>(face.vertexCount, indexCount - indexCursor), &budget,
+               "the faces' vertices");
+        }
         std::uint32_t v = 0;
         while (indexCursor < indexCount && v < static_cast<std::uint32_t>(face.vertexCount)) {
           const std::int32_t i = list.indices[indexCursor];
@@ -123,15 +195,37 @@ void LwoModel::AssembleFaces() {
           }
           face.positions.push_back(pointData[static_cast<std::size_t>(i)]);
           if (withMaps) {
-            const auto before = static_cast<std::int32_t>(face.texCoords.size());
-            const int got = lookup.Append(i, static_cast<std::int32_t>(p), &face.texCoords);
-            if (oneCoordPerMap) drawCoord.push_back(got > 0 ? before : -1);
+            // A vertex gets at most one coordinate from each map.
+            if (mayOutgrow) Grow(&face.texCoords, mapCount, &budget, "the faces' texture coordinates");
+            lookup.Append(i, static_cast<std::int32_t>(p), &face.texCoords);
           }
           ++v;
           ++indexCursor;
         }
         building = false;
-        if (oneCoordPerMap) drawCoords.push_back(std::move(drawCoord));
+        // A drawn face whose coordinates may not pair one to one with its
+        // vertices: with one map only if some vertex got none. Rare, so the
+        // look-ups are made again to see which vertex got how many.
+        const bool drawn = face.vertexCount == 3 || face.vertexCount == 4;
+        if (drawn && !face.texCoords.empty() && (mapCount > 1 || face.texCoords.size() != face.positions.size())) {
+          std::int32_t firstCoord[4] = {-1, -1, -1, -1};
+          bool paired = true;
+          std::int32_t at = 0;
+          for (std::uint32_t j = 0; j < v; ++j) {
+            probe.clear();
+            Grow(&probe, mapCount, &budget, "the faces' texture coordinates");
+            const int got = lookup.Append(list.indices[firstIndex + j], static_cast<std::int32_t>(p), &probe);
+            paired = paired && got == 1;
+            if (got > 0) firstCoord[j] = at;
+            at += got;
+          }
+          if (!paired) {
+            // Twice the bytes added: room the lists may grow into.
+            budget.Charge(2 * (sizeof(std::uint32_t) + 4 * sizeof(std::int32_t)), "the faces' drawing coordinates");
+            drawByRule.push_back(static_cast<std::uint32_t>(faces.size() - 1));
+            drawCoords.insert(drawCoords.end(), firstCoord, firstCoord + face.vertexCount);
+          }
+        }
       }
     }
   } catch (...) {

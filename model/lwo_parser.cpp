@@ -101,19 +101,31 @@ std::size_t LwoParser::Room(std::int32_t end) const {
   return last > cursor ? static_cast<std::size_t>(last - cursor) : 0;
 }
 
+// A POLS, VMAP or VMAD chunk too short to hold its type holds nothing: it
+// adds what an empty chunk of its kind adds, and the parse goes on at its end
+// (its "type" is not read from whatever follows it).
+constexpr std::int32_t kTypeBytes = 4;
+
 void LwoParser::ReadPolygons(std::int32_t a) {
   std::int32_t length;
   const std::int32_t end = ReadLengthAndEnd(a, &length);
-  const Id4 type = ReadID4(cursor);
   PolygonList list;
+  if (length < kTypeBytes) {
+    cursor = end;
+    polygonLists.push_back(std::move(list));
+    return;
+  }
+  const Id4 type = ReadID4(cursor);
   // Only FACE polygons are read (any type starting with F). BONE, CURV, MBAL
   // and PTCH are skipped like every other type, each still adding an empty
   // list so that polygon list n keeps pairing with point list n.
   if (type.chars[0] == 'F') {
-    // Room for as many polygons and indices as the chunk could hold (address
-    // space only: pages never written are never touched).
+    // Room for as many indices as the chunk could hold, and for as many
+    // polygons as it could hold of three vertices or more (address space
+    // only: pages never written are never touched). Smaller polygons grow
+    // the list as they come.
     const std::size_t room = Room(end);
-    list.counts.reserve(room / 2);
+    list.counts.reserve(room / 8);
     list.indices.reserve(room / 2);
     AdviseHugePagesFor(list.counts);
     AdviseHugePagesFor(list.indices);
@@ -158,11 +170,12 @@ void LwoParser::ReadPolygons(std::int32_t a) {
 }
 
 // The type, dimension and name of a VMAP or VMAD; false (and the chunk
-// skipped) for a type other than TXUV.
+// skipped, with the message) for a type other than TXUV and for no type.
 template <typename Map>
 bool LwoParser::ReadMapHeader(std::int32_t end, Map* map) {
-  const Id4 type = ReadID4(cursor);
-  if (ClassifyMapType(type.chars) != 3) {
+  // A chunk without room for its type is no TXUV map either.
+  const bool typed = end - cursor >= kTypeBytes;
+  if (!typed || ClassifyMapType(ReadID4(cursor).chars) != 3) {
     std::fputs("\n cos opuszczem!!!\n", stdout);
     cursor = end;
     return false;
@@ -239,6 +252,39 @@ void LwoParser::ReadEntries(std::int32_t end, std::uint16_t dimension, bool disc
     entries->push_back(std::move(entry));
   }
   cursor = at;
+}
+
+namespace {
+
+// A heap block of `bytes`, with what the allocator keeps beside it.
+constexpr std::size_t BlockBytes(std::size_t bytes) { return bytes == 0 ? 0 : bytes + 16; }
+
+template <typename T>
+std::size_t VectorBytes(const std::vector<T>& v) {
+  return BlockBytes(v.capacity() * sizeof(T));
+}
+
+template <typename Map>
+std::size_t MapBytes(const Map& map) {
+  std::size_t bytes = VectorBytes(map.entries);
+  if (map.name.capacity() > std::string().capacity()) bytes += BlockBytes(map.name.capacity() + 1);
+  // Values beyond the two kept in place live in a block of their own, each.
+  if (map.dimension > 2) {
+    for (const VertexMapEntry& entry : map.entries) bytes += BlockBytes(16 + entry.values.capacity() * sizeof(float));
+  }
+  return bytes;
+}
+
+}  // namespace
+
+std::size_t LwoParser::HeldBytes() const {
+  std::size_t held = VectorBytes(bytes) + VectorBytes(pointLists) + VectorBytes(polygonLists) +
+                     VectorBytes(vertexMaps) + VectorBytes(discVertexMaps);
+  for (const PointList& list : pointLists) held += VectorBytes(list.points);
+  for (const PolygonList& list : polygonLists) held += VectorBytes(list.counts) + VectorBytes(list.indices);
+  for (const VertexMap& map : vertexMaps) held += MapBytes(map);
+  for (const DiscVertexMap& map : discVertexMaps) held += MapBytes(map);
+  return held;
 }
 
 int ClassifyMapType(const char* type) {

@@ -111,6 +111,10 @@ class LwoParser {
   void ReadVertexMap(std::int32_t a);
   void ReadDiscVertexMap(std::int32_t a);
 
+  // Heap bytes the image and the lists hold (capacities, with a little for
+  // each block), for holding a load to its memory limit.
+  std::size_t HeldBytes() const;
+
   std::vector<std::uint8_t> bytes;
   std::int32_t cursor = 0;
   std::vector<PointList> pointLists;

@@ -7,20 +7,34 @@
 // whatever else names g_model) builds it.
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <new>
+#include <system_error>
 
 #include "model/lwo_model.h"
+
+namespace {
+
+// The reader tells a file it cannot open only by an empty image. A path that
+// is there but is no regular file (which the reader does not open) is not
+// opened here either: a pipe would wait for a writer.
+bool Opens(const char* path) {
+  std::error_code failed;
+  const std::filesystem::file_status status = std::filesystem::status(path, failed);
+  if (!failed && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return true;
+  return std::ifstream(path, std::ios::binary).is_open();
+}
+
+}  // namespace
 
 LwoModel* BuildModelOrNull(const char* path) {
   try {
     return new (std::nothrow) LwoModel(path);
   } catch (const std::exception& failure) {
     std::fflush(stdout);  // the loader's own diagnostics come first
-    // The reader reports a file it cannot open only as an empty image.
-    const bool opens = std::ifstream(path, std::ios::binary).is_open();
     std::fprintf(stderr, "model %s not loaded: %s; the show runs without it\n", path,
-                 opens ? failure.what() : "the file cannot be opened");
+                 Opens(path) ? failure.what() : "the file cannot be opened");
     return nullptr;
   }
 }

@@ -15,8 +15,8 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick
 )
 # Extras for the benchmarks and the fuzzer, asked for by their own scripts.
-if [ "${1:-}" = "--bench" ]; then packages+=(libbenchmark-dev libassimp-dev libxtst-dev); fi
-if [ "${1:-}" = "--fuzz" ]; then packages+=(clang); fi
+if [ "${1:-}" = "--bench" ]; then packages+=(libbenchmark-dev libassimp-dev libxtst-dev hyperfine); fi
+if [ "${1:-}" = "--fuzz" ]; then packages+=(clang libjpeg-turbo-progs); fi
 # The 32-bit Windows build (scripts/build-windows.sh: the mingw-w64 compilers,
 # what unpacks Debian's source packages, zip) and its tests under Wine (Wine for
 # 32-bit programs, Mesa's i386 GL so that WGL gets an llvmpipe context).

@@ -325,8 +325,8 @@ TEST_F(SetupDialogTest, DialogThatCannotBeMadeReturnsMinusOne) {
 
 // ----------------------------------------------------------- template 101 ---
 
-// The frame and the seventeen controls, in template order, as the dialog is
-// specified: identifier, kind, label, rectangle in dialog units and style.
+// The frame and the seventeen controls, in template order, as the dialog was
+// designed: identifier, kind, label, rectangle in dialog units and style.
 TEST(SetupDialogTemplate, HoldsTheFrameAndTheSeventeenControlsInOrder) {
   const plat::DialogTemplate* t = plat::FindDialogResource(kSetupDialogResource);
   ASSERT_NE(t, nullptr);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -135,6 +136,66 @@ TEST(ReadJpegImage, AFileCutInsideItsPictureDataStillGivesTheWholeImage) {
   EXPECT_EQ(image->width, 256);
   EXPECT_EQ(image->height, 256);
   EXPECT_TRUE(Near(image->pixels, kRed));
+}
+
+// `jpeg` with its frame header claiming `width` x `height` pixels; its data
+// stays that of the picture it was made from.
+std::string Claiming(std::string jpeg, unsigned width, unsigned height) {
+  std::size_t sof = jpeg.find("\xFF\xC0");
+  if (sof == std::string::npos) sof = jpeg.find("\xFF\xC2");
+  jpeg[sof + 5] = static_cast<char>(height >> 8);
+  jpeg[sof + 6] = static_cast<char>(height & 0xFF);
+  jpeg[sof + 7] = static_cast<char>(width >> 8);
+  jpeg[sof + 8] = static_cast<char>(width & 0xFF);
+  return jpeg;
+}
+
+// Pictures a texture cannot hold, and pictures whose few bytes claim far more
+// pixels than they hold, are refused before they cost what they claim: no
+// image, one line naming the file and the reason. A picture just within the
+// limits, or cut short but cheap, still loads.
+TEST(ReadJpegImage, PicturesLargerThanATextureOrThanTheirDataAreRefused) {
+  TempWorkingDir dir;
+  // Busy enough that the picture data, not the tables, fills most of the file.
+  const auto busy = [](int x, int y) {
+    return Rgb{static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 13), 99};
+  };
+  const std::string small = EncodeJpeg(64, 48, busy);
+  const std::string progressive = EncodeJpeg(64, 48, busy, JpegKind::Progressive);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int largestSide;
+    const char* reason;  // empty: it loads
+  } cases[] = {
+      {"sides at the largest", small, 64, ""},
+      {"a width above the largest", small, 63, "64 x 48 pixels, a side longer than the largest texture's (63)"},
+      {"a height above the largest", Claiming(small, 48, 64), 63, "48 x 64 pixels, a side longer"},
+      {"60000 x 60000 claimed", Claiming(small, 60000, 60000), 16384, "60000 x 60000 pixels, a side longer"},
+      {"more than 2^28 pixels", Claiming(small, 20000, 20000), 0,
+       "20000 x 20000 pixels, more than a texture may hold (268435456)"},
+      {"16000 x 16000 claimed by the data of 64 x 48", Claiming(small, 16000, 16000), 16384,
+       "its data ends before its 16000 x 16000 pixels do"},
+      {"the same, progressive", Claiming(progressive, 16000, 16000), 16384,
+       "its data ends before its 16000 x 16000 pixels do"},
+      {"cut short, but cheap", small.substr(0, small.size() * 3 / 4), 16384, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("p.jpg", c.bytes);
+    testing::internal::CaptureStderr();
+    Image image(ReadJpegImageWithin("p.jpg", c.largestSide));
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (c.reason[0] == 0) {
+      ASSERT_NE(image, nullptr) << err;
+      EXPECT_EQ(image->width * image->height, 64 * 48);
+      EXPECT_EQ(err.find("not loaded"), std::string::npos) << err;
+      continue;
+    }
+    EXPECT_EQ(image, nullptr);
+    EXPECT_EQ(err.rfind("texture p.jpg not loaded: " + std::string(c.reason), 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  }
 }
 
 TEST(DecodeJpegPixels, FillsTheRecordFromAnySourceAndFailsWithoutEndingTheProcess) {
@@ -274,6 +335,12 @@ TEST_F(MipmappedTexture, RowsOfAnyByteCountUploadAndTheUnpackAlignmentIsKept) {
 
 TEST_F(MipmappedTexture, FilesItCannotReadMakeNoTextureAndLeaveTheNameAlone) {
   std::vector<std::pair<std::string, std::string>> files = DamagedFiles();
+  // A side one above the GL's largest texture side: refused from its header.
+  GLint largest = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+  ASSERT_GT(largest, 0);
+  files.push_back({"wide.jpg", Claiming(EncodeJpeg(16, 8, [](int, int) { return kRed; }),
+                                        static_cast<unsigned>(largest) + 1, 8)});
   for (const auto& [name, bytes] : files) WriteFile(name, bytes);
   files.push_back({"data/redmetal.jpg", ""});  // missing: never written
   for (const auto& file : files) {

@@ -55,9 +55,10 @@ bool CompareBothWays(const Bytes& file) {
   testing::internal::GetCapturedStdout();
   if (!parsed) return false;
   std::vector<MeshFace> linear;
+  std::vector<std::vector<int>> perVertex;
   bool linearOk = true;
   try {
-    linear = linear_assembly::Assemble(model.parser);
+    linear = linear_assembly::Assemble(model.parser, &perVertex);
   } catch (const std::out_of_range&) {
     linearOk = false;
   }
@@ -68,7 +69,15 @@ bool CompareBothWays(const Bytes& file) {
     indexedOk = false;
   }
   EXPECT_EQ(indexedOk, linearOk);
-  if (indexedOk && linearOk) ExpectSameFaces(model.faces, linear);
+  if (indexedOk && linearOk) {
+    ExpectSameFaces(model.faces, linear);
+    // And what Draw is given for faces that do not pair one to one.
+    std::vector<std::uint32_t> byRule;
+    std::vector<std::int32_t> coords;
+    linear_assembly::DrawRule(linear, perVertex, &byRule, &coords);
+    EXPECT_EQ(model.drawByRule, byRule);
+    EXPECT_EQ(model.drawCoords, coords);
+  }
   return indexedOk && linearOk;
 }
 

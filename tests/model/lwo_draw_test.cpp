@@ -108,6 +108,35 @@ TEST_F(LwoDraw, WithSeveralMapsEachVertexUsesTheFirstMapThatHoldsIt) {
   EXPECT_TRUE(Is(At(0.5f, 0), 0, 255, 0));
 }
 
+// A map that lacks a point of a face: the others keep their own coordinates
+// and that vertex takes the current one (not everything one vertex on). Red
+// is u < 0.5, green u > 0.5.
+TEST_F(LwoDraw, AVertexTheMapLacksLeavesTheOthersTheirOwnCoordinates) {
+  std::vector<Vec3> points = Square(-0.9f, -0.6f, -0.1f, 0.6f);                 // 0-3, 0 not in the map
+  for (const Vec3& p : Square(0.1f, -0.6f, 0.9f, 0.6f)) points.push_back(p);  // 4-7, 5 not in the map
+  const float red = 0.25f, green = 0.75f;
+  Loaded loaded = LoadBytes(LwoWriter()
+                                .Points(points)
+                                .VertexMap("TXUV", 2, "UV",
+                                           {{1, 0, {red, 0}}, {2, 0, {red, 0}}, {3, 0, {green, 0}},
+                                            {4, 0, {green, 0}}, {6, 0, {red, 0}}, {7, 0, {red, 0}}})
+                                .Polygons("FACE", {{{0, 1, 2, 3}}, {{4, 5, 6, 7}}})
+                                .Build());
+  ASSERT_TRUE(loaded.model) << loaded.error;
+  ASSERT_EQ(loaded.model->faces[0].texCoords.size(), 3u);  // kept as assembled
+  loaded.model->textureName = RedGreenTexture();
+  glTexCoord2f(green, 0);  // what vertex 0 takes; vertex 5 then takes vertex 3's
+  loaded.model->Draw();
+  struct Corner {
+    float x, y;
+    bool green;
+  } corners[] = {{-0.8f, -0.5f, true},  {-0.2f, -0.5f, false}, {-0.2f, 0.5f, false}, {-0.8f, 0.5f, true},
+                 {0.2f, -0.5f, true},   {0.8f, -0.5f, true},   {0.8f, 0.5f, false},  {0.2f, 0.5f, false}};
+  for (const Corner& c : corners) {
+    EXPECT_TRUE(Is(At(c.x, c.y), c.green ? 0 : 255, c.green ? 255 : 0, 0)) << c.x << ", " << c.y;
+  }
+}
+
 TEST_F(LwoDraw, WithoutMapsEveryVertexTakesTheCurrentCoordinate) {
   Loaded loaded =
       LoadBytes(LwoWriter().Points(Square(-0.5f, -0.5f, 0.5f, 0.5f)).Polygons("FACE", {{{0, 1, 2, 3}}}).Build());

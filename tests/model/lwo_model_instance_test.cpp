@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <string>
 
 #include "tests/model/model_fixtures.h"
 
@@ -23,6 +25,7 @@ TEST(LwoModelInstance, FailedLoadsGiveNullAndOneLineNamingFileAndReason) {
       {"point index outside its list", true, LwoWriter().Points(Grid(2)).Polygons("FACE", {{{0, 1, 2}}}).Build(),
        "point 2"},
       {"backwards chunk length", true, LwoWriter().ChunkWithLength("CLIP", {}, 0xFFFFFFF4u).Build(), "backwards"},
+      {"folder", false, {}, "read of 4 bytes at offset 4"},
   };
   cases[2].file.resize(cases[2].file.size() - 5);
   for (const Case& c : cases) {
@@ -31,6 +34,8 @@ TEST(LwoModelInstance, FailedLoadsGiveNullAndOneLineNamingFileAndReason) {
     testing_support::WriteFile("data/keep", "");
     if (c.write) {
       ASSERT_TRUE(lwo_writer::WriteFile("data/1.lwo", c.file));
+    } else if (std::string(c.name) == "folder") {
+      ASSERT_TRUE(std::filesystem::create_directory("data/1.lwo"));
     }
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();

@@ -229,6 +229,52 @@ TEST(LwoParse, TableOfFiles) {
   }
 }
 
+// A POLS, VMAP or VMAD of length 0 to 3 holds no type: it is empty, adds what
+// an empty chunk of its kind adds (one empty polygon list; no map, reported as
+// skipped), and the parse goes on right after it, whatever follows.
+TEST(LwoParse, ChunksTooShortForTheirTypeAreEmpty) {
+  struct Kind {
+    const char* id;
+    std::size_t polygonLists;
+    const char* out;
+  } kinds[] = {{"POLS", 1, ""}, {"VMAP", 0, "\n cos opuszczem!!!\n"}, {"VMAD", 0, "\n cos opuszczem!!!\n"}};
+  // What follows: a chunk whose ID reads as a FACE type, and one that reads as TXUV.
+  const char* nextIds[] = {"FACE", "TXUV"};
+  for (const Kind& kind : kinds) {
+    for (std::uint8_t length = 0; length < 4; ++length) {
+      for (const char* next : nextIds) {
+        SCOPED_TRACE(std::string(kind.id) + " of length " + std::to_string(length) + " before " + next);
+        TempWorkingDir dir;
+        Loaded loaded = LoadBytes(
+            LwoWriter().Chunk(kind.id, Bytes(length, 0)).Chunk(next, Bytes(6, 0)).Points(Grid(2)).Build());
+        ASSERT_TRUE(loaded.model) << loaded.error;
+        const LwoParser& p = loaded.model->parser;
+        EXPECT_EQ(p.polygonLists.size(), kind.polygonLists);
+        if (!p.polygonLists.empty()) {
+          EXPECT_TRUE(p.polygonLists[0].counts.empty());
+        }
+        EXPECT_TRUE(p.vertexMaps.empty());
+        EXPECT_TRUE(p.discVertexMaps.empty());
+        ASSERT_EQ(p.pointLists.size(), 1u);
+        EXPECT_EQ(p.pointLists[0].points.size(), 2u);
+        EXPECT_EQ(loaded.out, kind.out);
+      }
+    }
+  }
+  // An empty POLS between a triangle and its map: the map is read.
+  TempWorkingDir dir;
+  Loaded loaded = LoadBytes(LwoWriter()
+                                .Points(Grid(3))
+                                .Polygons("FACE", {{{0, 1, 2}}})
+                                .Chunk("POLS", {})
+                                .VertexMap("TXUV", 2, "UV", {{0, 0, {0, 0}}, {1, 0, {1, 0}}, {2, 0, {1, 1}}})
+                                .Build());
+  ASSERT_TRUE(loaded.model) << loaded.error;
+  EXPECT_EQ(loaded.model->parser.polygonLists.size(), 2u);
+  ASSERT_EQ(loaded.model->faces.size(), 1u);
+  EXPECT_EQ(loaded.model->faces[0].texCoords.size(), 3u);
+}
+
 TEST(LwoParse, FailedLoads) {
   struct Case {
     const char* name;

@@ -4,7 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <filesystem>
 #include <stdexcept>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 #include "model/lwo_file.h"
 #include "model/lwo_parser.h"
@@ -46,6 +51,30 @@ TEST(LwoFile, EmptyFileGivesEmptyImageSilentlyMissingFileSaysSo) {
     }
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message) << c.path;
     EXPECT_TRUE(bytes.empty()) << c.path;
+  }
+}
+
+// What is no regular file, or cannot be read to its end, gives the empty image
+// of a file that cannot be opened, without that message (it is there); nothing
+// waits for a writer or reads on for ever.
+TEST(LwoFile, FolderPipeDeviceAndUnreadableFileGiveTheEmptyImage) {
+  TempWorkingDir dir;
+  ASSERT_TRUE(std::filesystem::create_directory("folder.lwo"));
+  std::vector<const char*> paths = {"folder.lwo"};
+#if !defined(_WIN32)
+  ASSERT_EQ(mkfifo("pipe.lwo", 0644), 0);
+  // /dev/zero never ends; /proc/self/mem is a regular file whose first read fails.
+  paths.insert(paths.end(), {"pipe.lwo", "/dev/zero", "/proc/self/mem"});
+#endif
+  for (const char* path : paths) {
+    testing::internal::CaptureStdout();
+    Bytes bytes;
+    {
+      LwoFile file(path);
+      bytes = file.GetBytes();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << path;
+    EXPECT_TRUE(bytes.empty()) << path;
   }
 }
 

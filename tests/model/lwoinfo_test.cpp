@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sys/wait.h>
 
 #include "tests/model/model_fixtures.h"
@@ -94,15 +95,38 @@ TEST(Lwoinfo, TextListsChunksListsAndFacesByVertexCount) {
   }
 }
 
+// A polygon that runs past its chunk's declared end: the parse goes on after
+// it, and the chunk list says where.
+TEST(Lwoinfo, TextSaysWhereTheParseWentOnWhenNotAtTheChunksEnd) {
+  TempWorkingDir dir;
+  Bytes faces;
+  lwo_writer::PutID4(faces, "FACE");
+  for (std::uint16_t word : {3, 0, 1, 2}) lwo_writer::PutU2(faces, word);
+  LwoWriter writer;
+  writer.Points(Grid(3)).ChunkWithLength("POLS", faces, 10).Chunk("CLIP", Bytes(2, 0));
+  ASSERT_TRUE(lwo_writer::WriteFile("m.lwo", writer.Build()));
+  const std::size_t pols = writer.ChunkOffsets()[1];
+  const ToolRun run = RunLwoinfo("m.lwo");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string line = std::to_string(pols) + "  POLS  length         10  polygons  (parse went on at " +
+                           std::to_string(pols + 8 + 12) + ")\n";
+  EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
+  EXPECT_NE(run.out.find("CLIP  length          2  unknown, skipped\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("chunks (3):"), std::string::npos) << run.out;
+}
+
 TEST(Lwoinfo, BrokenFilesFailWithOneLineAndStatus1) {
   TempWorkingDir dir;
   Bytes truncated = LwoWriter().Points(Grid(5)).Build();
   truncated.resize(30);
   ASSERT_TRUE(lwo_writer::WriteFile("cut.lwo", truncated));
+  ASSERT_TRUE(std::filesystem::create_directory("folder.lwo"));
   struct Case {
     const char* arguments;
     const char* reason;
-  } cases[] = {{"missing.lwo", "cannot open"}, {"--json cut.lwo", "outside the 30-byte file"}};
+  } cases[] = {{"missing.lwo", "cannot open"},
+               {"--json cut.lwo", "outside the 30-byte file"},
+               {"folder.lwo", "lwoinfo: folder.lwo: read of 4 bytes at offset 4 is outside the 0-byte file"}};
   for (const Case& c : cases) {
     const ToolRun run = RunLwoinfo(c.arguments);
     EXPECT_EQ(run.status, 1) << c.arguments;

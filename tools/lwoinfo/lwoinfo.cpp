@@ -1,7 +1,7 @@
 // lwoinfo.cpp - loads an LWO2 object file exactly as the show does (read,
 // parse, assemble; no GL) and prints what came out: the chunks as the parse
-// walked them, the parsed lists and the faces by vertex count, or with --json
-// every assembled face.
+// walked them (recorded by that same load), the parsed lists and the faces by
+// vertex count, or with --json every assembled face.
 //
 // The loader's own diagnostics (SURF lengths, skipped maps) go to standard
 // output in the program; here they are caught and shown apart, so that --json
@@ -21,13 +21,6 @@
 
 namespace {
 
-struct ChunkRow {
-  std::int32_t offset;
-  Id4 id;
-  int kind;
-  std::int32_t length;
-  std::int32_t next;  // where the parse went on
-};
 
 // Runs `work` with standard output caught in a temporary file; returns what it wrote.
 template <typename Work>
@@ -60,34 +53,6 @@ std::string CatchStdout(Work work) {
   while ((got = std::fread(block, 1, sizeof block, sink)) > 0) text.append(block, got);
   std::fclose(sink);
   return text;
-}
-
-// The chunk loop again, over the model's own image, recording each chunk.
-std::vector<ChunkRow> WalkChunks(const LwoModel& model) {
-  std::vector<ChunkRow> rows;
-  LwoParser walker(model.parser.bytes);
-  walker.cursor = 12;
-  const std::int64_t end = static_cast<std::int64_t>(model.formLength) + 8;
-  while (walker.cursor < end) {
-    ChunkRow row;
-    row.offset = walker.cursor;
-    row.id = walker.ReadID4(walker.cursor);
-    row.kind = model.ClassifyChunk(row.id.chars);
-    const std::int32_t a = walker.cursor;
-    row.length = walker.ReadU4(a);
-    walker.cursor = a;
-    switch (row.kind) {
-      case 2: walker.ReadPoints(a); break;
-      case 4: walker.ReadPolygons(a); break;
-      case 6: walker.SkipSurface(a); break;
-      case 7: walker.ReadVertexMap(a); break;
-      case 8: walker.ReadDiscVertexMap(a); break;
-      default: walker.SkipChunk(a); break;
-    }
-    row.next = walker.cursor;
-    rows.push_back(row);
-  }
-  return rows;
 }
 
 std::string Printable(const char* chars, std::size_t size) {
@@ -133,7 +98,7 @@ void PutFloat(std::string* out, float value) {
   *out += text;
 }
 
-void PrintJson(const LwoModel& model, const std::vector<ChunkRow>& chunks, const std::string& diagnostics) {
+void PrintJson(const LwoModel& model, const std::vector<ChunkRecord>& chunks, const std::string& diagnostics) {
   std::string out = "{\"faces\":[";
   out.reserve(model.faces.size() * 120);
   for (std::size_t f = 0; f < model.faces.size(); ++f) {
@@ -171,7 +136,7 @@ void PrintJson(const LwoModel& model, const std::vector<ChunkRow>& chunks, const
   std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
-void PrintText(const char* path, const LwoModel& model, const std::vector<ChunkRow>& chunks,
+void PrintText(const char* path, const LwoModel& model, const std::vector<ChunkRecord>& chunks,
                const std::string& diagnostics) {
   const LwoParser& p = model.parser;
   std::printf("%s: %zu bytes, FORM length %d\n", path, p.bytes.size(), model.formLength);
@@ -179,7 +144,7 @@ void PrintText(const char* path, const LwoModel& model, const std::vector<ChunkR
   static const char* const kHandlers[] = {"skipped", "skipped", "points", "skipped", "polygons",
                                           "skipped", "surface, skipped", "vertex map",
                                           "disc vertex map"};
-  for (const ChunkRow& row : chunks) {
+  for (const ChunkRecord& row : chunks) {
     const char* handler = row.kind >= 0 && row.kind <= 8 ? kHandlers[row.kind] : "unknown, skipped";
     std::printf("  %10d  %s  length %10u  %s", row.offset, Printable(row.id.chars, 4).c_str(),
                 static_cast<std::uint32_t>(row.length), handler);
@@ -242,11 +207,11 @@ int main(int argc, char** argv) {
   if (path == nullptr) return Usage();
 
   std::unique_ptr<LwoModel> model;
-  std::vector<ChunkRow> chunks;
+  std::vector<ChunkRecord> chunks;
   std::string failure;
   const std::string diagnostics = CatchStdout([&] {
     try {
-      model = std::make_unique<LwoModel>(path);
+      model = std::make_unique<LwoModel>(path, &chunks);
     } catch (const std::exception& error) {
       failure = error.what();
     }
@@ -257,12 +222,14 @@ int main(int argc, char** argv) {
                  missing ? "cannot open the file" : failure.c_str());
     return 1;
   }
-  // The walk repeats the load's parse, and its diagnostics with it.
-  CatchStdout([&] { chunks = WalkChunks(*model); });
   if (json) {
     PrintJson(*model, chunks, diagnostics);
   } else {
     PrintText(path, *model, chunks, diagnostics);
   }
+  // The process ends here: its memory goes back whole, faster than the model
+  // could give it back block by block. Kept reachable, so it is no leak.
+  static LwoModel* const kept = model.release();
+  (void)kept;
   return 0;
 }
