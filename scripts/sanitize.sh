@@ -28,6 +28,7 @@ cmake --build "$build" -j8
 
 rm -rf "$reports"
 mkdir -p "$reports"
+chmod 1777 "$reports"  # an end-to-end test runs the show as another user
 # Reports to files (one per process), a failing exit status for every kind.
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1:log_path=$reports/asan"
 export LSAN_OPTIONS="suppressions=$root/scripts/sanitize-suppressions.txt:print_suppressions=0"
