@@ -48,10 +48,14 @@ rm -rf "$capture_out"
 }
 [ -f "$capture_out/pelorama.mp4" ] || { echo "the capture wrote no video" >&2; status=1; }
 
+# Report files, and any report that reached a test's or the capture's output.
 count=$(find "$reports" -type f | wc -l)
-echo "$count sanitizer report(s)"
-if [ "$count" -gt 0 ]; then
+seen=$(grep -c -E "runtime error:|ERROR: (AddressSanitizer|LeakSanitizer)" "$build/ctest.log" "$build/capture.log" |
+       awk -F: '{ n += $NF } END { print n + 0 }')
+echo "$count sanitizer report file(s), $seen report(s) in the tests' and the capture's output"
+if [ "$count" -gt 0 ] || [ "$seen" -gt 0 ]; then
   find "$reports" -type f | head -n 20 >&2
+  grep -h -E "runtime error:|ERROR: (AddressSanitizer|LeakSanitizer)" "$build/ctest.log" "$build/capture.log" | head -n 20 >&2
   status=1
 fi
 exit "$status"
