@@ -51,7 +51,7 @@ rm -rf "$capture_out"
 # Report files, and any report that reached a test's or the capture's output.
 count=$(find "$reports" -type f | wc -l)
 seen=$(grep -c -E "runtime error:|ERROR: (AddressSanitizer|LeakSanitizer)" "$build/ctest.log" "$build/capture.log" |
-       awk -F: '{ n += $NF } END { print n + 0 }')
+       awk -F: '{ n += $NF } END { print n + 0 }' || true)
 echo "$count sanitizer report file(s), $seen report(s) in the tests' and the capture's output"
 if [ "$count" -gt 0 ] || [ "$seen" -gt 0 ]; then
   find "$reports" -type f | head -n 20 >&2

@@ -146,6 +146,11 @@ bool OpenJpegStream(JpegStream* stream, const unsigned char* data, std::size_t s
   stream->open = true;
   jpeg_mem_src(&stream->info, data, static_cast<unsigned long>(size));
   jpeg_read_header(&stream->info, TRUE);
+  // What libjpeg may hold for the picture: as much as its file can pay for (16
+  // bytes a byte of it and 16 MiB). Only a many-scan picture needs more than a
+  // few rows, for its whole-image buffers; one whose claimed size would want
+  // more is refused before they are made.
+  stream->info.mem->max_memory_to_use = static_cast<long>(16 * size + (std::size_t{16} << 20));
   stream->scan = stream->info.src->next_input_byte;
   stream->cmyk = stream->info.jpeg_color_space == JCS_CMYK || stream->info.jpeg_color_space == JCS_YCCK;
   stream->invertedCmyk = stream->info.saw_Adobe_marker;

@@ -1,7 +1,8 @@
 // The picture loader with pictures whose few bytes claim many pixels: one
 // decoded in full at loading (its file holds a marker after the picture data)
-// whose data ends long before its rows is refused instead of costing what it
-// claims; cut short but cheap, or whole, it loads as before.
+// whose data ends long before its rows, or a many-scan one whose whole-image
+// buffers would take more than its file can pay for, is refused instead of
+// costing what it claims; cut short but cheap, or whole, it loads as before.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -28,7 +29,8 @@ std::string Damaged(std::string jpeg, double keep, unsigned height) {
   const std::size_t end = jpeg.size() - 2;  // the end marker
   const std::size_t kept = data + static_cast<std::size_t>((end - data) * keep);
   std::string out = jpeg.substr(0, kept) + std::string("\xFF\xFE\x00\x04hi", 6) + jpeg.substr(end);
-  const std::size_t sof = out.find("\xFF\xC0");
+  std::size_t sof = out.find("\xFF\xC0");
+  if (sof == std::string::npos) sof = out.find("\xFF\xC2");
   out[sof + 5] = static_cast<char>(height >> 8);
   out[sof + 6] = static_cast<char>(height & 0xFF);
   return out;
@@ -36,9 +38,11 @@ std::string Damaged(std::string jpeg, double keep, unsigned height) {
 
 TEST(PictureLoaderCutShort, PicturesClaimingMoreThanTheirDataAreRefusedWhenCostly) {
   TempWorkingDir dir;
-  const std::string jpeg = EncodeJpeg(640, 48, [](int x, int y) {
+  const auto busy = [](int x, int y) {
     return Rgb{static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 13), 99};
-  });
+  };
+  const std::string jpeg = EncodeJpeg(640, 48, busy);
+  const std::string progressive = EncodeJpeg(640, 48, busy, testing_support::JpegKind::Progressive);
   struct Case {
     const char* name;
     std::string bytes;
@@ -47,6 +51,8 @@ TEST(PictureLoaderCutShort, PicturesClaimingMoreThanTheirDataAreRefusedWhenCostl
       {"whole, with a marker after its data", Damaged(jpeg, 1.0, 48), true},
       {"cut short, cheap", Damaged(jpeg, 0.5, 48), true},
       {"claiming 56065 rows, 143 MB decoded, from a few kilobytes", Damaged(jpeg, 1.0, 56065), false},
+      {"progressive, whole", progressive, true},
+      {"progressive, claiming 20704 rows from a few kilobytes", Damaged(progressive, 1.0, 20704), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
