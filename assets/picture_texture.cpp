@@ -9,13 +9,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__GNUC__) && defined(__x86_64__)
-#define PEL_EXCHANGE_AVX2 1
-#include <immintrin.h>
-#endif
 
 #include "platform/platform.h"
 
@@ -31,23 +24,6 @@ int TextureSide(int pixels, int largest) {
   int side = pixels <= largest ? pixels : largest;
   return static_cast<int>(std::pow(2.0, std::floor(std::log(static_cast<double>(side)) / std::log(2.0) + 0.5)));
 }
-
-#if defined(PEL_EXCHANGE_AVX2)
-// The pixel exchange of LoadPictureTexture for the first multiple of eight
-// pixels, on processors with AVX2 (one byte shuffle per eight pixels);
-// returns how many pixels it did.
-__attribute__((target("avx2"))) long ExchangeAvx2(unsigned char* pixel, long count) {
-  const __m256i order = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15,  //
-                                         2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
-  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-  long i = 0;
-  for (; i + 8 <= count; i += 8, pixel += 32) {
-    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixel));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixel), _mm256_or_si256(_mm256_shuffle_epi8(v, order), alpha));
-  }
-  return i;
-}
-#endif
 
 }  // namespace
 
@@ -116,36 +92,11 @@ int LoadPictureTexture(const char* path, GLuint* texture) {
   // A negative source height from the top edge draws the picture upright.
   picture->Render(memoryDC, 0, 0, w, h, 0, himetricHeight, himetricWidth, -himetricHeight, nullptr);
 
-  // Blue, green, red, reserved becomes red, green, blue, alpha, in place;
-  // eight or four pixels at a time where the processor allows.
+  // Blue, green, red, reserved becomes red, green, blue, alpha, in place.
   auto* pixel = static_cast<unsigned char*>(bits);
-  long count = static_cast<long>(w) * h;
-  long i = 0;
-#if defined(PEL_EXCHANGE_AVX2)
-  static const bool hasAvx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  if (hasAvx2) {
-    i = ExchangeAvx2(pixel, count);
-    pixel += i * 4;
-  }
-#endif
-#if defined(__SSE2__)
-  // Little-endian 32-bit pixels: byte 0 is the low byte.
-  const __m128i lowByte = _mm_set1_epi32(0x000000FF);
-  const __m128i green = _mm_set1_epi32(0x0000FF00);
-  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  for (; i + 4 <= count; i += 4, pixel += 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel));
-    __m128i red = _mm_and_si128(_mm_srli_epi32(v, 16), lowByte);
-    __m128i blue = _mm_slli_epi32(_mm_and_si128(v, lowByte), 16);
-    v = _mm_or_si128(_mm_or_si128(_mm_and_si128(v, green), alpha), _mm_or_si128(red, blue));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), v);
-  }
-#endif
-  for (; i < count; ++i, pixel += 4) {
-    unsigned char blue = pixel[0];
+  const long count = static_cast<long>(w) * h;
+  for (long i = 0; i < count; ++i, pixel += 4) {
+    const unsigned char blue = pixel[0];
     pixel[0] = pixel[2];
     pixel[2] = blue;
     pixel[3] = 255;

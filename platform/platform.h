@@ -358,9 +358,11 @@ struct DisplayMode {
   std::uint32_t dmDisplayFrequency = 0;
 };
 
-// With a record: switch the display to that mode for fullscreen windows
-// (CDS_FULLSCREEN: until restored or the process ends). With null and 0:
-// restore the desktop's own mode.
+// With a record and CDS_FULLSCREEN: switch the display to that mode now, for
+// fullscreen windows, until restored or the process ends. The result is the
+// switch's real outcome: DISP_CHANGE_BADMODE for a mode the display does not
+// list, DISP_CHANGE_FAILED when the switch itself fails (the display is then
+// as it was). With null and 0: restore the desktop's own mode.
 long ChangeDisplaySettings(const DisplayMode* mode, std::uint32_t flags);
 
 // Shows (true) or hides (false) the mouse cursor over the program's windows;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks into build-bench/ (installing their extras when
-# missing), runs every one of them, then the start-up probe and a timed
-# capture, and prints the figures. Everything is kept in
+# missing), runs every one of them, then the start-up probe and the timed
+# captures, and prints the figures. Everything is kept in
 # build-bench/bench-results.txt as well.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,8 +28,8 @@ results="$build/bench-results.txt"
   echo "=== start-up (scripts/measure-startup.sh)"
   PEL_BENCH_BUILD="$(basename "$build")" scripts/measure-startup.sh
   echo
-  echo "=== capture of the whole show at 60 frames per clock tick, 640 x 480"
-  (cd "$build/bin" && ./capture --out "$build/capture-out" 2>/dev/null | grep -v '^[0-9]*$' | grep -v '^$')
+  echo "=== capture of the whole show, with its video and without an encoder (scripts/bench-capture.sh)"
+  scripts/bench-capture.sh "$build/bin"
 } 2>&1 | tee -a "$results"
 echo
 echo "Figures kept in $results"

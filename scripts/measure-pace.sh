@@ -3,7 +3,9 @@
 # second over the whole run (every SDL_GL_SwapWindow counted by a small
 # preloaded wrapper), the spread of the time between swaps, and screenshots at
 # 2, 4 and 6 s after PLAY with the share of black pixels in each, next to the
-# frames of a 60-frame capture at the same clock seconds.
+# frames of a 60-frame capture at the clock second each falls in: the clock
+# starts with the window, a moment after PLAY, and ticks a second later, so N s
+# after PLAY the clock reads N - 1.
 #
 # Usage: scripts/measure-pace.sh [WIDTHxHEIGHT] [BIN_DIR]
 #   WIDTHxHEIGHT  one of the dialog's modes (default 640x480); the display is
@@ -121,9 +123,9 @@ awk '{d[NR] = $1} END {
     printf "between swaps (ms): min %.2f, median %.2f, 95th %.2f, max %.2f\n", d[1], d[int((NR + 1) / 2)], d[int(NR * 0.95)], d[NR]
   }' "$out/intervals.txt"
 for second in 2 4 6; do
-  printf "t = %d s: black pixels live %5.1f %%, capture %5.1f %%\n" "$second" \
-    "$(black "$out/live-$second.png")" "$(black "$out/capture/frames/second-0$second.png")"
+  printf "%d s after PLAY: black pixels live %5.1f %%, capture at clock %d %5.1f %%\n" "$second" \
+    "$(black "$out/live-$second.png")" $((second - 1)) "$(black "$out/capture/frames/second-0$((second - 1)).png")"
 done
-montage -font DejaVu-Sans -label '%f' "$out"/live-{2,4,6}.png "$out"/capture/frames/second-0{2,4,6}.png -tile 3x2 -geometry +4+4 \
+montage -font DejaVu-Sans -label '%f' "$out"/live-{2,4,6}.png "$out"/capture/frames/second-0{1,3,5}.png -tile 3x2 -geometry +4+4 \
   "$out/live-and-capture.png"
 echo "screenshots and $out/live-and-capture.png (live above, capture below)"

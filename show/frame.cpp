@@ -16,6 +16,7 @@
 #include "display/display_window.h"
 #include "display/renderer_init.h"
 #include "platform/platform.h"
+#include "show/picture_quad.h"
 #include "show/tunnel_scene.h"
 
 float g_slideAlpha1 = -1.0f, g_slideX1 = -2.0f;
@@ -32,19 +33,6 @@ namespace {
 void Step(float& value, double amount) { value = static_cast<float>(static_cast<double>(value) + amount); }
 
 }  // namespace
-
-void DrawPictureQuad() {
-  glBegin(GL_QUADS);
-  glTexCoord2f(0.0f, 0.0f);
-  glVertex3f(-1.0f, -1.0f, 1.0f);
-  glTexCoord2f(1.0f, 0.0f);
-  glVertex3f(1.0f, -1.0f, 1.0f);
-  glTexCoord2f(1.0f, 1.0f);
-  glVertex3f(1.0f, 1.0f, 1.0f);
-  glTexCoord2f(0.0f, 1.0f);
-  glVertex3f(-1.0f, 1.0f, 1.0f);
-  glEnd();
-}
 
 void DrawScreenQuad() {
   glScalef(5.4f, 4.2f, 0.0f);

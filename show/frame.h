@@ -19,8 +19,5 @@ int RenderFrame();  // always 1
 // Scales the model-view matrix by (5.4, 4.2, 0) and draws one textured quad;
 // sets no colour, texture or blending and leaves the scale on the matrix.
 void DrawScreenQuad();
-// The textured quad of the pictures, from (-1, -1, 1) to (1, 1, 1) with texture
-// coordinates 0 to 1, under the current matrix; sets no state.
-void DrawPictureQuad();
 // Counts a frame; rewrites g_fpsText when more than a second has passed.
 void UpdateFpsText();

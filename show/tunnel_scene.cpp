@@ -12,7 +12,7 @@
 #include "display/display_window.h"
 #include "display/renderer_init.h"
 #include "model/lwo_model.h"
-#include "show/frame.h"
+#include "show/picture_quad.h"
 
 float g_eyeX = 0.0f, g_eyeY = 0.0f, g_eyeZ = 0.0f;
 float g_lookAtZ = -70.0f;

@@ -3,9 +3,6 @@
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
-#include <GL/gl.h>
-
-#include <cstring>
 
 namespace plat {
 
@@ -92,19 +89,6 @@ void OffscreenGL::Destroy() {
   surface_ = nullptr;
   display_ = nullptr;
   width_ = height_ = 0;
-}
-
-std::vector<unsigned char> OffscreenGL::ReadPixels() const {
-  std::vector<unsigned char> bottomUp(static_cast<size_t>(width_) * height_ * 4);
-  glFinish();
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
-  std::vector<unsigned char> topDown(bottomUp.size());
-  const size_t row = static_cast<size_t>(width_) * 4;
-  for (int y = 0; y < height_; ++y) {
-    std::memcpy(&topDown[static_cast<size_t>(y) * row], &bottomUp[static_cast<size_t>(height_ - 1 - y) * row], row);
-  }
-  return topDown;
 }
 
 }  // namespace plat

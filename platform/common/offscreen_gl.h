@@ -29,6 +29,9 @@ class OffscreenGL {
 
   // The colour buffer as RGBA rows from the top down.
   std::vector<unsigned char> ReadPixels() const;
+  // The colour buffer as RGB rows from the top down, into `rgb` (resized to
+  // fit; its memory is reused when it is large enough).
+  void ReadRgbPixels(std::vector<unsigned char>* rgb) const;
 
  private:
   void* display_ = nullptr;

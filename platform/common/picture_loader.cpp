@@ -5,8 +5,8 @@
 // Decodes JPEG (colour, grayscale, CMYK) with libjpeg-turbo; other formats and
 // URLs are refused with a failure result (no network is ever used). Rendering
 // filters properly: area averaging where the picture shrinks, bilinear where it
-// grows, in two passes (across, then down) in 16-bit fixed point, with SSE2
-// and, where the processor has it, AVX2. Rows are decoded as rendering takes
+// grows, in two passes (across, then down) in 16-bit fixed point, in plain
+// loops that the compiler vectorises. Rows are decoded as rendering takes
 // them, a band at a time, so a picture is never held decoded in full unless
 // its file needs checking to the end before it may be said to load. Draws only
 // onto 32-bit bitmaps selected into memory contexts (gdi.cpp).
@@ -24,15 +24,6 @@
 #include <jpeglib.h>
 #include <jerror.h>
 #include <sys/stat.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-// The resampler's inner loops also come in AVX2, chosen when the processor
-// has it.
-#if defined(__GNUC__) && defined(__x86_64__)
-#define PEL_PICTURE_AVX2 1
-#include <immintrin.h>
-#endif
 
 #include "platform/common/gdi_objects.h"
 #include "platform/platform.h"
@@ -40,23 +31,10 @@
 namespace plat {
 namespace {
 
-#if defined(PEL_PICTURE_AVX2)
-bool HasAvx2() {
-  static const bool has = [] {
-    __builtin_cpu_init();  // safe even before static constructors have run
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has;
-}
-#endif
-
 constexpr int kPixelsPerInch = 96;
 constexpr int kHimetricPerInch = 2540;
 // Pictures larger than this many pixels are refused rather than attempted.
 constexpr std::uint64_t kMaxPicturePixels = std::uint64_t{1} << 28;
-// Zero bytes after decoded rows: the resampler reads whole groups of pixels
-// and may run a few past the last one (at most 28 bytes).
-constexpr std::size_t kPixelPadding = 64;
 // Decoded rows are taken this many at a time.
 constexpr int kBandRows = 16;
 
@@ -253,15 +231,19 @@ bool Utf16ToUtf8(const char16_t* text, std::string* out) {
 // weighted sums of those rows. Weights are fixed point, kWeightOne being 1,
 // non-negative and summing to exactly one per destination pixel, so every sum
 // fits 32 bits and a single source pixel of weight one comes out unchanged.
+// The loops are plain, for the compiler to vectorise (this file is built with
+// -O3 for that; see platform/CMakeLists.txt).
 constexpr int kWeightBits = 14;
 constexpr int kWeightOne = 1 << kWeightBits;
 constexpr int kMidBits = 7;                      // fraction kept between the passes
 constexpr int kAcrossShift = kWeightBits - kMidBits;  // source bytes to the middle values
 constexpr int kDownShift = kWeightBits + kMidBits;    // middle values back to bytes
 
-// Most weights one axis of a rendering may hold (the filter across holds
-// eight times as many).
+// Most weights one axis of a rendering may hold.
 constexpr std::uint64_t kMostWeights = std::uint64_t{1} << 22;
+
+// Most filtered source rows kept for the destination rows that share them.
+constexpr int kMostRowsHeld = 8;
 
 // Along one axis, each destination pixel takes a run of adjacent source
 // pixels with these weights; no runs at all when there would be too many
@@ -275,9 +257,6 @@ struct AxisRuns {
   bool straight = true;  // and those pixels follow each other, left to right
 };
 
-// Destination pixels [0, count) cover source positions start + i * step to
-// start + (i + 1) * step (step may be negative: mirrored). Source positions
-// outside [0, size) take the edge pixel.
 // Whole numbers at or below and at or above x, without a library call.
 long Floor(double x) {
   long k = static_cast<long>(x);
@@ -288,6 +267,9 @@ long Ceil(double x) {
   return x > static_cast<double>(k) ? k + 1 : k;
 }
 
+// Destination pixels [0, count) cover source positions start + i * step to
+// start + (i + 1) * step (step may be negative: mirrored). Source positions
+// outside [0, size) take the edge pixel.
 AxisRuns MakeRuns(int count, double start, double step, int size) {
   AxisRuns runs;
   runs.start.resize(count);
@@ -371,372 +353,78 @@ AxisRuns MakeRuns(int count, double start, double step, int size) {
   return runs;
 }
 
-// The horizontal filter in the form its inner loops want: per destination
-// pixel (the row padded to whole groups of four), a start and, for each pair
-// of source pixels from there, their weights repeated for the four channels.
-// A start is moved left, with leading zero weights, where the pairs would
-// reach past the source row.
-//
-// The weights go by groups of four destination pixels and, in a group, by
-// pair: the blocks of eight for its pixels 0, 2, 1, 3, so that one 256-bit
-// load takes pixels 0 and 2 and the next pixels 1 and 3.
-//
-// Where every group's pairs lie within eight source pixels of its first
-// start (all enlarging, and shrinking to no less than half), `compact` is
-// set and `lanes` holds, per group, where in those eight pixels each of its
-// four pairs begins, as a 32-bit pixel permutation.
+// The filter across in the form its loops want: for each tap t of the
+// widest run, the source pixel every destination pixel takes there (clamped
+// to the row; its weight is 0 past its own run) and that weight repeated for
+// the four channels, so that the weighted sums run over plain arrays.
 struct AcrossFilter {
-  int pairs = 1;
-  std::vector<int> start;
-  std::vector<std::int16_t> packed;
-  bool compact = true;
-  std::vector<std::int32_t> lanes;
-  // Where in `packed` the block of a destination pixel's pair starts.
-  std::size_t At(int pixel, int pair) const {
-    static constexpr int kSlot[4] = {0, 2, 1, 3};
-    return (static_cast<std::size_t>(pixel / 4) * pairs + pair) * 32 + kSlot[pixel % 4] * 8;
-  }
-  const std::int16_t* Weights(int pixel, int pair) const { return packed.data() + At(pixel, pair); }
+  int taps = 0;
+  std::size_t pixels = 0;
+  std::vector<int> source;             // taps x pixels
+  std::vector<std::int16_t> weights;   // taps x pixels x 4
 };
 
-AcrossFilter MakeAcrossFilter(const AxisRuns& runs, int paddedWidth, int sourceWidth) {
+AcrossFilter MakeAcrossFilter(const AxisRuns& runs, int size) {
   AcrossFilter filter;
-  filter.pairs = (runs.widest + 1) / 2;
-  filter.start.assign(paddedWidth, 0);
-  filter.packed.assign(static_cast<std::size_t>(paddedWidth) * filter.pairs * 8, 0);
-  const int reach = filter.pairs * 2;
-  std::vector<std::int16_t> w(static_cast<std::size_t>(reach));
-  for (std::size_t i = 0; i < runs.start.size(); ++i) {
-    int first = runs.start[i];
-    int shift = 0;
-    if (first + reach > sourceWidth) {
-      shift = std::min(first, first + reach - sourceWidth);
-      first -= shift;
-    }
-    filter.start[i] = first;
-    std::fill(w.begin(), w.end(), 0);
-    for (int t = 0; t < runs.count[i]; ++t) w[shift + t] = runs.weight[i * runs.widest + t];
-    for (int p = 0; p < filter.pairs; ++p) {
-      std::int16_t* out = filter.packed.data() + filter.At(static_cast<int>(i), p);
-      for (int c = 0; c < 4; ++c) {
-        out[c * 2] = w[p * 2];
-        out[c * 2 + 1] = w[p * 2 + 1];
-      }
-    }
-  }
-  // Unused pixels of the last group start with the last used one, weighing
-  // nothing.
-  for (std::size_t i = runs.start.size(); i < filter.start.size(); ++i) filter.start[i] = filter.start[i - 1];
-  filter.lanes.assign(static_cast<std::size_t>(paddedWidth) * 2, 0);
-  for (int group = 0; group < paddedWidth; group += 4) {
-    for (int j = 0; j < 4; ++j) {
-      int offset = filter.start[group + j] - filter.start[group];
-      if (offset < 0 || offset + 1 > 7) filter.compact = false;
-      filter.lanes[static_cast<std::size_t>(group) * 2 + j * 2] = offset;
-      filter.lanes[static_cast<std::size_t>(group) * 2 + j * 2 + 1] = offset + 1;
+  filter.taps = runs.widest;
+  filter.pixels = runs.start.size();
+  filter.source.resize(static_cast<std::size_t>(filter.taps) * filter.pixels);
+  filter.weights.resize(filter.source.size() * 4);
+  for (int t = 0; t < filter.taps; ++t) {
+    for (std::size_t i = 0; i < filter.pixels; ++i) {
+      const std::size_t at = static_cast<std::size_t>(t) * filter.pixels + i;
+      filter.source[at] = std::min(runs.start[i] + t, size - 1);
+      const std::int16_t w = runs.weight[i * static_cast<std::size_t>(runs.widest) + static_cast<std::size_t>(t)];
+      for (int c = 0; c < 4; ++c) filter.weights[at * 4 + static_cast<std::size_t>(c)] = w;
     }
   }
   return filter;
 }
 
-#if defined(PEL_PICTURE_AVX2)
-// FilterAcross four destination pixels at a time, on processors with AVX2.
-__attribute__((target("avx2"))) void FilterAcrossAvx2(const unsigned char* row, const AcrossFilter& filter,
-                                                      std::int16_t* out, int paddedWidth) {
-  const int pairs = filter.pairs;
-  // Bytes of two pixel pairs, p0 q0 in the low half and p1 q1 in the high,
-  // to p0 q0 (or p1 q1) channel by channel in 16 bits.
-  const __m256i firstPair = _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1,  //
-                                             0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
-  const __m256i secondPair = _mm256_setr_epi8(8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1,  //
-                                              8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1);
-  const __m256i round = _mm256_set1_epi32(1 << (kAcrossShift - 1));
-  if (filter.compact) {
-    // Eight source pixels loaded at once and the four pairs picked out of
-    // them. Reads up to seven pixels past the row.
-    for (int i = 0; i < paddedWidth; i += 4) {
-      const unsigned char* p0 = row + static_cast<std::size_t>(filter.start[i]) * 4;
-      const __m256i lanes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(filter.lanes.data() + i * 2));
-      const std::int16_t* w = filter.Weights(i, 0);
-      __m256i even = round, odd = round;  // pixels 0 and 2; 1 and 3
-      for (int p = 0; p < pairs; ++p, w += 32) {
-        __m256i v = _mm256_permutevar8x32_epi32(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p0 + p * 8)), lanes);
-        even = _mm256_add_epi32(even, _mm256_madd_epi16(_mm256_shuffle_epi8(v, firstPair),
-                                                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w))));
-        odd = _mm256_add_epi32(odd, _mm256_madd_epi16(_mm256_shuffle_epi8(v, secondPair),
-                                                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 16))));
-      }
-      even = _mm256_srai_epi32(even, kAcrossShift);
-      odd = _mm256_srai_epi32(odd, kAcrossShift);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + static_cast<std::size_t>(i) * 4),
-                          _mm256_packs_epi32(even, odd));
+// One source row (blue, green, red, unused bytes) filtered across into one
+// middle value per channel of each destination pixel, a tap at a time: the
+// tap's pixels gathered into `taken`, then weighed into `sums`.
+void FilterAcross(const unsigned char* row, const AcrossFilter& filter, std::int32_t* sums, unsigned char* taken,
+                  std::int16_t* out) {
+  const std::size_t values = filter.pixels * 4;
+  for (std::size_t k = 0; k < values; ++k) sums[k] = 1 << (kAcrossShift - 1);
+  for (int t = 0; t < filter.taps; ++t) {
+    const int* source = filter.source.data() + static_cast<std::size_t>(t) * filter.pixels;
+    for (std::size_t i = 0; i < filter.pixels; ++i) {
+      std::memcpy(taken + i * 4, row + static_cast<std::size_t>(source[i]) * 4, 4);
     }
-    return;
+    const std::int16_t* weights = filter.weights.data() + static_cast<std::size_t>(t) * values;
+    for (std::size_t k = 0; k < values; ++k) sums[k] += weights[k] * taken[k];
   }
-  for (int i = 0; i < paddedWidth; i += 4) {
-    const unsigned char* p0 = row + static_cast<std::size_t>(filter.start[i]) * 4;
-    const unsigned char* p1 = row + static_cast<std::size_t>(filter.start[i + 1]) * 4;
-    const unsigned char* p2 = row + static_cast<std::size_t>(filter.start[i + 2]) * 4;
-    const unsigned char* p3 = row + static_cast<std::size_t>(filter.start[i + 3]) * 4;
-    const std::int16_t* w = filter.Weights(i, 0);
-    __m256i even = round, odd = round;  // pixels 0 and 2; 1 and 3
-    for (int p = 0; p < pairs; ++p, w += 32) {
-      __m128i low = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0 + p * 8)),
-                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1 + p * 8)));
-      __m128i high = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p2 + p * 8)),
-                                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p3 + p * 8)));
-      __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
-      even = _mm256_add_epi32(even, _mm256_madd_epi16(_mm256_shuffle_epi8(v, firstPair),
-                                                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w))));
-      odd = _mm256_add_epi32(odd, _mm256_madd_epi16(_mm256_shuffle_epi8(v, secondPair),
-                                                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 16))));
-    }
-    even = _mm256_srai_epi32(even, kAcrossShift);
-    odd = _mm256_srai_epi32(odd, kAcrossShift);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + static_cast<std::size_t>(i) * 4), _mm256_packs_epi32(even, odd));
-  }
+  for (std::size_t k = 0; k < values; ++k) out[k] = static_cast<std::int16_t>(sums[k] >> kAcrossShift);
 }
-#endif
-
-// One source row (blue, green, red, unused bytes) filtered across into
-// `paddedWidth` pixels of middle values. Reads up to one pixel past the row.
-void FilterAcross(const unsigned char* row, const AcrossFilter& filter, std::int16_t* out, int paddedWidth) {
-#if defined(PEL_PICTURE_AVX2)
-  if (HasAvx2()) {
-    FilterAcrossAvx2(row, filter, out, paddedWidth);
-    return;
-  }
-#endif
-  const int pairs = filter.pairs;
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i round = _mm_set1_epi32(1 << (kAcrossShift - 1));
-  // Two adjacent pixels as b0 b1 g0 g1 r0 r1 x0 x1 in 16 bits.
-  auto pairAt = [zero](const unsigned char* p) {
-    __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-    return _mm_unpacklo_epi8(_mm_unpacklo_epi8(v, _mm_srli_si128(v, 4)), zero);
-  };
-  for (int i = 0; i < paddedWidth; i += 2) {
-    const unsigned char* a = row + static_cast<std::size_t>(filter.start[i]) * 4;
-    const unsigned char* b = row + static_cast<std::size_t>(filter.start[i + 1]) * 4;
-    __m128i accA = round, accB = round;
-    for (int p = 0; p < pairs; ++p) {
-      accA = _mm_add_epi32(accA, _mm_madd_epi16(pairAt(a + p * 8), _mm_loadu_si128(reinterpret_cast<const __m128i*>(
-                                                                        filter.Weights(i, p)))));
-      accB = _mm_add_epi32(accB, _mm_madd_epi16(pairAt(b + p * 8), _mm_loadu_si128(reinterpret_cast<const __m128i*>(
-                                                                        filter.Weights(i + 1, p)))));
-    }
-    accA = _mm_srai_epi32(accA, kAcrossShift);
-    accB = _mm_srai_epi32(accB, kAcrossShift);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<std::size_t>(i) * 4), _mm_packs_epi32(accA, accB));
-  }
-#else
-  for (int i = 0; i < paddedWidth; ++i) {
-    const unsigned char* p = row + static_cast<std::size_t>(filter.start[i]) * 4;
-    for (int c = 0; c < 4; ++c) {
-      std::int32_t acc = 1 << (kAcrossShift - 1);
-      for (int t = 0; t < pairs * 2; ++t) acc += filter.Weights(i, t / 2)[t % 2] * p[t * 4 + c];
-      out[static_cast<std::size_t>(i) * 4 + c] = static_cast<std::int16_t>(acc >> kAcrossShift);
-    }
-  }
-#endif
-}
-
-#if defined(PEL_PICTURE_AVX2)
-// WidenRow and CopyPixels 32 bytes at a time, on processors with AVX2; they
-// return how far they got.
-__attribute__((target("avx2"))) std::size_t WidenRowAvx2(const unsigned char* row, std::int16_t* out,
-                                                         std::size_t values) {
-  std::size_t k = 0;
-  for (; k + 16 <= values; k += 16) {
-    __m256i v = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_slli_epi16(v, kMidBits));
-  }
-  return k;
-}
-
-__attribute__((target("avx2"))) std::size_t CopyPixelsAvx2(const unsigned char* from, unsigned char* to,
-                                                           std::size_t pixels) {
-  const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
-  std::size_t i = 0;
-  for (; i + 8 <= pixels; i += 8) {
-    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i * 4));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i * 4), _mm256_and_si256(v, colour));
-  }
-  return i;
-}
-#endif
 
 // A row that needs no horizontal filtering, as middle values.
 void WidenRow(const unsigned char* row, std::int16_t* out, std::size_t values) {
-  std::size_t k = 0;
-#if defined(PEL_PICTURE_AVX2)
-  if (HasAvx2()) k = WidenRowAvx2(row, out, values);
-#endif
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  for (; k + 16 <= values; k += 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_slli_epi16(_mm_unpacklo_epi8(v, zero), kMidBits));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 8), _mm_slli_epi16(_mm_unpackhi_epi8(v, zero), kMidBits));
-  }
-#endif
-  for (; k < values; ++k) out[k] = static_cast<std::int16_t>(row[k] << kMidBits);
+  for (std::size_t k = 0; k < values; ++k) out[k] = static_cast<std::int16_t>(row[k] << kMidBits);
 }
 
 // Bytes copied, the fourth of every pixel made 0.
 void CopyPixels(const unsigned char* from, unsigned char* to, std::size_t pixels) {
-  std::size_t i = 0;
-#if defined(PEL_PICTURE_AVX2)
-  if (HasAvx2()) i = CopyPixelsAvx2(from, to, pixels);
-#endif
-#if defined(__SSE2__)
-  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
-  for (; i + 4 <= pixels; i += 4) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i * 4));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i * 4), _mm_and_si128(v, colour));
-  }
-#endif
-  for (; i < pixels; ++i) {
-    std::memcpy(to + i * 4, from + i * 4, 3);
-    to[i * 4 + 3] = 0;
-  }
+  std::memcpy(to, from, pixels * 4);
+  for (std::size_t i = 0; i < pixels; ++i) to[i * 4 + 3] = 0;
 }
 
-#if defined(__SSE2__)
-// SumDown for a known number of row pairs, so the sums stay in registers.
-// Values from `start` on, sixteen at a time.
-template <int kPairs>
-void SumDownPairs(const std::int16_t* const* a, const std::int16_t* const* b, const __m128i* w, unsigned char* out,
-                  std::size_t values, std::size_t start = 0) {
-  const __m128i round = _mm_set1_epi32(1 << (kDownShift - 1));
-  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
-  for (std::size_t k = start; k < values; k += 16) {
-    __m128i acc0 = round, acc1 = round, acc2 = round, acc3 = round;
-    for (int p = 0; p < kPairs; ++p) {
-      __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a[p] + k));
-      __m128i y0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b[p] + k));
-      __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a[p] + k + 8));
-      __m128i y1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b[p] + k + 8));
-      acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(_mm_unpacklo_epi16(x0, y0), w[p]));
-      acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(_mm_unpackhi_epi16(x0, y0), w[p]));
-      acc2 = _mm_add_epi32(acc2, _mm_madd_epi16(_mm_unpacklo_epi16(x1, y1), w[p]));
-      acc3 = _mm_add_epi32(acc3, _mm_madd_epi16(_mm_unpackhi_epi16(x1, y1), w[p]));
-    }
-    __m128i low = _mm_packs_epi32(_mm_srai_epi32(acc0, kDownShift), _mm_srai_epi32(acc1, kDownShift));
-    __m128i high = _mm_packs_epi32(_mm_srai_epi32(acc2, kDownShift), _mm_srai_epi32(acc3, kDownShift));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_and_si128(_mm_packus_epi16(low, high), colour));
-  }
+// The weighted sums of a destination row, one source row at a time.
+void StartSum(std::int32_t* sums, const std::int16_t* row, std::int16_t weight, std::size_t values) {
+  for (std::size_t k = 0; k < values; ++k) sums[k] = weight * row[k];
 }
-#endif
-
-#if defined(PEL_PICTURE_AVX2)
-// SumDownPairs 32 values at a time, on processors with AVX2.
-template <int kPairs>
-__attribute__((target("avx2"))) void SumDownPairsAvx2(const std::int16_t* const* a, const std::int16_t* const* b,
-                                                      const __m128i* w128, unsigned char* out, std::size_t values) {
-  const __m256i round = _mm256_set1_epi32(1 << (kDownShift - 1));
-  const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
-  __m256i w[kPairs];
-  for (int p = 0; p < kPairs; ++p) w[p] = _mm256_broadcastsi128_si256(w128[p]);
-  std::size_t k = 0;
-  for (; k + 32 <= values; k += 32) {
-    __m256i acc0 = round, acc1 = round, acc2 = round, acc3 = round;
-    for (int p = 0; p < kPairs; ++p) {
-      __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a[p] + k));
-      __m256i y0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b[p] + k));
-      __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a[p] + k + 16));
-      __m256i y1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b[p] + k + 16));
-      acc0 = _mm256_add_epi32(acc0, _mm256_madd_epi16(_mm256_unpacklo_epi16(x0, y0), w[p]));
-      acc1 = _mm256_add_epi32(acc1, _mm256_madd_epi16(_mm256_unpackhi_epi16(x0, y0), w[p]));
-      acc2 = _mm256_add_epi32(acc2, _mm256_madd_epi16(_mm256_unpacklo_epi16(x1, y1), w[p]));
-      acc3 = _mm256_add_epi32(acc3, _mm256_madd_epi16(_mm256_unpackhi_epi16(x1, y1), w[p]));
-    }
-    // Each 128-bit lane packs on its own: the packed bytes come as 64-bit
-    // blocks 0, 2, 1, 3.
-    __m256i low = _mm256_packs_epi32(_mm256_srai_epi32(acc0, kDownShift), _mm256_srai_epi32(acc1, kDownShift));
-    __m256i high = _mm256_packs_epi32(_mm256_srai_epi32(acc2, kDownShift), _mm256_srai_epi32(acc3, kDownShift));
-    __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_and_si256(bytes, colour));
-  }
-  if (k < values) SumDownPairs<kPairs>(a, b, w128, out, values, k);  // sixteen values left
-}
-#endif
-
-// Most source rows one destination row may take in SumDown.
-constexpr int kMostRowsDown = 8;
-
-// One destination row of `pixels` (a multiple of four) from the weighted sum of
-// `count` (at most kMostRowsDown) rows of middle values; the fourth byte of
-// every pixel 0.
-void SumDown(const std::int16_t* const* rows, const std::int16_t* weights, int count, unsigned char* out,
-             std::size_t pixels) {
-  const std::size_t values = pixels * 4;
-#if defined(__SSE2__)
-  // Rows in pairs, interleaved, against their two weights; an odd row last
-  // pairs with itself at weight 0.
-  constexpr int kMostPairs = kMostRowsDown / 2;
-  const int pairs = (count + 1) / 2;
-  const std::int16_t* a[kMostPairs] = {};
-  const std::int16_t* b[kMostPairs] = {};
-  __m128i w[kMostPairs] = {};
-  for (int p = 0; p < pairs; ++p) {
-    int t = p * 2;
-    bool two = t + 1 < count;
-    a[p] = rows[t];
-    b[p] = two ? rows[t + 1] : rows[t];
-    std::uint32_t wb = two ? static_cast<std::uint16_t>(weights[t + 1]) : 0u;
-    w[p] = _mm_set1_epi32(static_cast<int>((wb << 16) | static_cast<std::uint16_t>(weights[t])));
-  }
-#if defined(PEL_PICTURE_AVX2)
-  if (HasAvx2()) {
-    switch (pairs) {
-      case 1: SumDownPairsAvx2<1>(a, b, w, out, values); break;
-      case 2: SumDownPairsAvx2<2>(a, b, w, out, values); break;
-      case 3: SumDownPairsAvx2<3>(a, b, w, out, values); break;
-      default: SumDownPairsAvx2<4>(a, b, w, out, values); break;
-    }
-    return;
-  }
-#endif
-  switch (pairs) {
-    case 1: SumDownPairs<1>(a, b, w, out, values); break;
-    case 2: SumDownPairs<2>(a, b, w, out, values); break;
-    case 3: SumDownPairs<3>(a, b, w, out, values); break;
-    default: SumDownPairs<4>(a, b, w, out, values); break;
-  }
-#else
-  for (std::size_t k = 0; k < values; ++k) {
-    std::int32_t acc = 0;
-    for (int t = 0; t < count; ++t) acc += weights[t] * rows[t][k];
-    std::int32_t v = (acc + (1 << (kDownShift - 1))) >> kDownShift;
-    out[k] = k % 4 == 3 ? 0 : static_cast<unsigned char>(v < 0 ? 0 : (v > 255 ? 255 : v));
-  }
-#endif
+void AddToSum(std::int32_t* sums, const std::int16_t* row, std::int16_t weight, std::size_t values) {
+  for (std::size_t k = 0; k < values; ++k) sums[k] += weight * row[k];
 }
 
-// Destination rows that take many source rows add them up one at a time.
-void AddDown(std::int32_t* sums, const std::int16_t* row, std::int16_t weight, std::size_t values) {
-  std::size_t k = 0;
-#if defined(__SSE2__)
-  const __m128i w = _mm_set1_epi32(static_cast<std::uint16_t>(weight));  // weight, 0: one product per lane
-  for (; k + 8 <= values; k += 8) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k));
-    __m128i* s = reinterpret_cast<__m128i*>(sums + k);
-    _mm_storeu_si128(s, _mm_add_epi32(_mm_loadu_si128(s), _mm_madd_epi16(_mm_unpacklo_epi16(v, _mm_setzero_si128()), w)));
-    _mm_storeu_si128(s + 1, _mm_add_epi32(_mm_loadu_si128(s + 1),
-                                          _mm_madd_epi16(_mm_unpackhi_epi16(v, _mm_setzero_si128()), w)));
-  }
-#endif
-  for (; k < values; ++k) sums[k] += weight * row[k];
-}
-
+// The sums back to bytes, rounded; the fourth byte of every pixel 0.
 void SumsToBytes(const std::int32_t* sums, unsigned char* out, std::size_t values) {
   for (std::size_t k = 0; k < values; ++k) {
-    std::int32_t v = (sums[k] + (1 << (kDownShift - 1))) >> kDownShift;
-    out[k] = k % 4 == 3 ? 0 : static_cast<unsigned char>(v < 0 ? 0 : (v > 255 ? 255 : v));
+    const std::int32_t v = (sums[k] + (1 << (kDownShift - 1))) >> kDownShift;
+    out[k] = static_cast<unsigned char>(v < 0 ? 0 : (v > 255 ? 255 : v));
   }
+  for (std::size_t k = 3; k < values; k += 4) out[k] = 0;
 }
 
 // A JPEG picture: the file's bytes and a decoder over them. Rendering decodes
@@ -773,7 +461,7 @@ class JpegPicture final : public Picture {
     int got = 0;
     while (got < height_) {
       const int step = std::min(height_ - got, std::max(kBandRows, got));
-      band_.resize(rowBytes * (got + step) + kPixelPadding);
+      band_.resize(rowBytes * (got + step));
       const int read = ReadJpegRows(&stream_, band_.data() + rowBytes * got, step);
       if (read < 0 || (costly && stream_.failure.dataEnded)) return false;
       got += read;
@@ -812,7 +500,7 @@ class JpegPicture final : public Picture {
   ~JpegPicture() override { CloseJpegStream(&stream_); }
 
   // Source row k (blue, green, red, unused bytes, followed by at least
-  // kPixelPadding readable bytes), from the band of decoded rows; null when
+  // 0 readable bytes), from the band of decoded rows; null when
   // the file fails to decode that far. Rows are cheapest in order: an
   // earlier row than the band's starts decoding again from the top.
   const unsigned char* Row(int k);
@@ -836,7 +524,7 @@ const unsigned char* JpegPicture::Row(int k) {
     bandCount_ = 0;
     if (!Open()) return nullptr;
   }
-  if (band_.empty()) band_.assign(rowBytes * kBandRows + kPixelPadding, 0);
+  if (band_.empty()) band_.resize(rowBytes * kBandRows);
   // Rows before k are decoded and passed over.
   while (true) {
     int got = ReadJpegRows(&stream_, band_.data(), kBandRows);
@@ -849,8 +537,6 @@ const unsigned char* JpegPicture::Row(int k) {
     nextRow_ += got;
     if (k < nextRow_) break;
   }
-  // Zero bytes after a short last band, so reads past its end stay defined.
-  std::memset(band_.data() + rowBytes * bandCount_, 0, band_.size() - rowBytes * bandCount_);
   return band_.data() + rowBytes * (k - bandFirst_);
 }
 
@@ -921,26 +607,18 @@ Result JpegPicture::Render(DeviceContext dc, std::int32_t x, std::int32_t y, std
     return S_OK;
   }
 
-  // The passes work on whole groups of four pixels; a row that is not one
-  // is finished in `partial` and copied.
-  const int paddedWidth = (outWidth + 3) & ~3;
-  const std::size_t values = static_cast<std::size_t>(paddedWidth) * 4;
-  AcrossFilter filter;
-  if (!across.straight) filter = MakeAcrossFilter(across, paddedWidth, width_);
-  std::vector<unsigned char> partial(paddedWidth == outWidth ? 0 : values);
-  auto outputRow = [&](int r) { return partial.empty() ? targetRow(r) : partial.data(); };
-  auto finishRow = [&](int r) {
-    if (!partial.empty()) std::memcpy(targetRow(r), partial.data(), static_cast<std::size_t>(outWidth) * 4);
-  };
-
   // Filtered rows are kept in a ring, each source row filtered once: a
   // destination row takes adjacent source rows, and the rows come in order.
-  // Strong shrinking sums its many rows as they come, keeping only the last,
-  // which the next destination row may share.
-  const bool summing = down.widest > kMostRowsDown;
-  const int slots = summing ? 1 : down.widest;
+  // Strong shrinking keeps only the last row, which the next destination row
+  // may share.
+  const std::size_t values = static_cast<std::size_t>(outWidth) * 4;
+  const int slots = down.widest > kMostRowsHeld ? 1 : down.widest;
   std::vector<std::int16_t> middle(static_cast<std::size_t>(slots) * values);
   std::vector<int> held(slots, -1);
+  AcrossFilter filter;
+  if (!across.straight) filter = MakeAcrossFilter(across, width_);
+  std::vector<std::int32_t> acrossSums(values);
+  std::vector<unsigned char> taken(values);
   auto filtered = [&](int k) -> const std::int16_t* {
     std::int16_t* row = middle.data() + static_cast<std::size_t>(k % slots) * values;
     if (held[k % slots] != k) {
@@ -949,33 +627,26 @@ Result JpegPicture::Render(DeviceContext dc, std::int32_t x, std::int32_t y, std
       if (across.straight) {
         WidenRow(source + static_cast<std::size_t>(across.start[0]) * 4, row, values);
       } else {
-        FilterAcross(source, filter, row, paddedWidth);
+        FilterAcross(source, filter, acrossSums.data(), taken.data(), row);
       }
       held[k % slots] = k;
     }
     return row;
   };
-  std::vector<std::int32_t> sums(summing ? values : 0);
+  std::vector<std::int32_t> sums(values);
   for (int i = 0; i < outHeight; ++i) {
     int r = nth(i);
     const std::int16_t* weights = down.weight.data() + static_cast<std::size_t>(r) * down.widest;
-    if (summing) {
-      std::fill(sums.begin(), sums.end(), 0);
-      for (int t = 0; t < down.count[r]; ++t) {
-        const std::int16_t* row = filtered(down.start[r] + t);
-        if (row == nullptr) return E_FAIL;
-        AddDown(sums.data(), row, weights[t], values);
+    for (int t = 0; t < down.count[r]; ++t) {
+      const std::int16_t* row = filtered(down.start[r] + t);
+      if (row == nullptr) return E_FAIL;
+      if (t == 0) {
+        StartSum(sums.data(), row, weights[t], values);
+      } else {
+        AddToSum(sums.data(), row, weights[t], values);
       }
-      SumsToBytes(sums.data(), outputRow(r), values);
-    } else {
-      const std::int16_t* taken[kMostRowsDown];
-      for (int t = 0; t < down.count[r]; ++t) {
-        taken[t] = filtered(down.start[r] + t);
-        if (taken[t] == nullptr) return E_FAIL;
-      }
-      SumDown(taken, weights, down.count[r], outputRow(r), paddedWidth);
     }
-    finishRow(r);
+    SumsToBytes(sums.data(), targetRow(r), values);
   }
   return S_OK;
 }

@@ -18,9 +18,12 @@
 
 namespace plat::headless {
 
-// One presented frame: RGBA rows from the top down, valid during the call.
+// One presented frame: RGB rows (three bytes a pixel) from the top down, in
+// `pixels`. The sink may keep them by swapping in a buffer of its own, of any
+// size: the backend reads later frames into whatever it is left with, so a
+// sink that hands buffers back and forth copies nothing.
 struct PresentedFrame {
-  const unsigned char* rgba = nullptr;
+  std::vector<unsigned char>* pixels = nullptr;  // width * height * 3 bytes
   int width = 0;
   int height = 0;
   std::uint64_t index = 0;         // 0 for the first frame presented

@@ -27,6 +27,7 @@ struct State {
   std::uint64_t framesSinceBase = 0;
   std::uint64_t framesPresented = 0;
   headless::FrameSink sink;
+  std::vector<unsigned char> pixels;  // read back into, reused from frame to frame
 
   std::vector<int> dialogClicks;
   std::vector<std::string> boxes;
@@ -72,9 +73,9 @@ void Present(DeviceContext dc, RenderContext rc) {
   State& s = S();
   if (rc != nullptr && rc->dc == dc) {
     if (s.sink) {
-      const std::vector<unsigned char> pixels = rc->gl->ReadPixels();
+      rc->gl->ReadRgbPixels(&s.pixels);
       headless::PresentedFrame frame;
-      frame.rgba = pixels.data();
+      frame.pixels = &s.pixels;
       frame.width = rc->gl->Width();
       frame.height = rc->gl->Height();
       frame.index = s.framesPresented;

@@ -1,7 +1,8 @@
 # capture_run.sh - the capture tool end to end: options and their errors, a
 # missing data folder, two captures of the same inputs giving the same frames,
 # exactly N frames per clock tick, the video and its soundtrack, the chosen
-# mode and the FPS line, and a missing ffmpeg. Needs no display.
+# mode and the FPS line, a capture without the video, and a missing ffmpeg.
+# Needs no display.
 # Run as: bash capture_run.sh BIN_DIR TOOLS_DIR
 source "$(dirname "$0")/lib.sh"
 unset DISPLAY WAYLAND_DISPLAY
@@ -34,7 +35,7 @@ digests_at() { awk -v s="$2" '$5 == s {print $8}' "$1"; }
 # --- options -----------------------------------------------------------------
 run_capture help --help
 [ "$STATUS" -eq 0 ] || e2e_fail "--help ended with $STATUS"
-for option in --out --frames-per-tick --resolution --fps-line --help; do
+for option in --out --frames-per-tick --resolution --fps-line --no-video --help; do
   grep -q -- "$option" "$E2E_TMP/help.out" || e2e_fail "--help does not list $option"
 done
 
@@ -140,6 +141,20 @@ done
 # The run logs of the show are there, as a real run writes them.
 e2e_expect_file Initialization.txt "$E2E_INIT_START$E2E_INIT_RENDERER$E2E_INIT_END"
 e2e_expect_file error.txt "$E2E_ERROR_START$E2E_ERROR_END"
+
+# --- without the video -----------------------------------------------------------
+# The same frames, the sheet and the soundtrack, and no ffmpeg asked for.
+(cd "$E2E_WORK" && PATH=/nonexistent exec "$CAPTURE" --frames-per-tick $N --no-video --out "$E2E_TMP/novideo") \
+  >"$E2E_TMP/novideo.out" 2>"$E2E_TMP/novideo.err"
+STATUS=$?
+[ "$STATUS" -eq 0 ] || e2e_fail "--no-video ended with $STATUS: $(cat "$E2E_TMP/novideo.err")"
+! grep -q "ffmpeg" "$E2E_TMP/novideo.err" || e2e_fail "--no-video still looks for ffmpeg: $(cat "$E2E_TMP/novideo.err")"
+[ ! -e "$E2E_TMP/novideo/pelorama.mp4" ] || e2e_fail "--no-video made a video"
+cmp -s "$FIRST/frames/frame-digests.txt" "$E2E_TMP/novideo/frames/frame-digests.txt" ||
+  e2e_fail "--no-video gave other frames than the capture with the video"
+cmp -s "$FIRST/frames/second-07.png" "$E2E_TMP/novideo/frames/second-07.png" || e2e_fail "--no-video kept another frame"
+cmp -s "$FIRST/contact-sheet.png" "$E2E_TMP/novideo/contact-sheet.png" || e2e_fail "--no-video made another sheet"
+cmp -s "$FIRST/soundtrack.wav" "$E2E_TMP/novideo/soundtrack.wav" || e2e_fail "--no-video mixed another soundtrack"
 
 # --- no ffmpeg ------------------------------------------------------------------
 (cd "$E2E_WORK" && PATH=/nonexistent exec "$CAPTURE" --frames-per-tick 2 --out "$E2E_TMP/noff") \

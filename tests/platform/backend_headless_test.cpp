@@ -120,20 +120,28 @@ TEST(HeadlessClock, TheOneSecondTimerTicksAfterExactlyASecondOfFrames) {
 TEST(HeadlessFrames, EachPresentedFrameReachesTheSinkWithItsPixelsIndexAndTime) {
   GLWindow w("FrameSink", 40, 30);
   std::vector<headless::PresentedFrame> frames;
-  std::vector<std::vector<unsigned char>> firstPixels;
+  std::vector<std::vector<unsigned char>> kept;  // each frame's buffer, taken by swapping in an empty one
   headless::SetFrameSink([&](const headless::PresentedFrame& frame) {
     frames.push_back(frame);
-    firstPixels.emplace_back(frame.rgba, frame.rgba + 4);
+    kept.emplace_back();
+    kept.back().swap(*frame.pixels);
   });
   const std::uint64_t presented = headless::FramesPresented();
   const std::uint64_t clock = headless::ClockMicros();
-  const float colours[][3] = {{1, 0, 0}, {0, 1, 0}};
-  for (const auto& c : colours) {
-    glClearColor(c[0], c[1], c[2], 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    plat::SwapBuffers(w.dc);
-  }
+  // The first frame red in its top half only, the second green all over.
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, 15, 40, 15);
+  glClearColor(1, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  plat::SwapBuffers(w.dc);
+  glClearColor(0, 1, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  plat::SwapBuffers(w.dc);
   headless::SetFrameSink(nullptr);
+
   ASSERT_EQ(frames.size(), 2u);
   EXPECT_EQ(frames[0].width, 40);
   EXPECT_EQ(frames[0].height, 30);
@@ -141,8 +149,18 @@ TEST(HeadlessFrames, EachPresentedFrameReachesTheSinkWithItsPixelsIndexAndTime) 
   EXPECT_EQ(frames[1].index, presented + 1);
   EXPECT_EQ(frames[0].clockMicros, clock);  // the time it was drawn at
   EXPECT_GT(frames[1].clockMicros, clock);
-  EXPECT_EQ(firstPixels[0], (std::vector<unsigned char>{255, 0, 0, 255}));
-  EXPECT_EQ(firstPixels[1], (std::vector<unsigned char>{0, 255, 0, 255}));
+  for (const std::vector<unsigned char>& pixels : kept) ASSERT_EQ(pixels.size(), 40u * 30u * 3u);
+  auto pixel = [&](int frame, int x, int y) {
+    const unsigned char* p = kept[static_cast<std::size_t>(frame)].data() + (static_cast<std::size_t>(y) * 40 + x) * 3;
+    return std::vector<unsigned char>(p, p + 3);
+  };
+  // Rows from the top down, and the second frame read into a buffer of its own.
+  EXPECT_EQ(pixel(0, 0, 0), (std::vector<unsigned char>{255, 0, 0}));
+  EXPECT_EQ(pixel(0, 39, 14), (std::vector<unsigned char>{255, 0, 0}));
+  EXPECT_EQ(pixel(0, 0, 15), (std::vector<unsigned char>{0, 0, 0}));
+  EXPECT_EQ(pixel(0, 39, 29), (std::vector<unsigned char>{0, 0, 0}));
+  EXPECT_EQ(pixel(1, 0, 0), (std::vector<unsigned char>{0, 255, 0}));
+  EXPECT_EQ(pixel(1, 39, 29), (std::vector<unsigned char>{0, 255, 0}));
 }
 
 // ---------------------------------------------------------- the dialog ---

@@ -49,7 +49,8 @@ bool ParseResolution(const std::string& text, int* width, int* height) {
 }  // namespace
 
 std::string UsageText() {
-  return "usage: capture [--out DIR] [--frames-per-tick N] [--resolution WxH] [--fps-line] [--help]\n"
+  return "usage: capture [--out DIR] [--frames-per-tick N] [--resolution WxH] [--fps-line] [--no-video]\n"
+         "               [--help]\n"
          "\n"
          "Records the show to video, run where its data/ folder is (build/bin). The show's\n"
          "own code runs offscreen on a virtual clock: every clock tick (one second of the\n"
@@ -64,6 +65,7 @@ std::string UsageText() {
          "  --resolution WxH     a mode of the setup dialog: 640x480 (default), 800x600,\n"
          "                       1024x768 or 1152x864; always 32 bits per pixel\n"
          "  --fps-line           tick \"Show FPS\" in the setup dialog\n"
+         "  --no-video           write everything but the video (no ffmpeg needed)\n"
          "  --help               this text\n";
 }
 
@@ -95,6 +97,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
       result.help = true;
     } else if (name == "--fps-line") {
       result.fpsLine = true;
+    } else if (name == "--no-video") {
+      result.video = false;
     } else if (name == "--out") {
       if (value.empty()) {
         *error = "--out needs a folder";

@@ -1,5 +1,6 @@
 // capture_options.h - the capture tool's command line: where to write, how
-// many frames per clock tick, which mode of the setup dialog, the FPS line.
+// many frames per clock tick, which mode of the setup dialog, the FPS line,
+// whether to make the video.
 // Parsing only; nothing here touches files or the show.
 #pragma once
 
@@ -14,6 +15,7 @@ struct Options {
   int width = 640;
   int height = 480;
   bool fpsLine = false;
+  bool video = true;  // false: frames, digests, soundtrack and sheet only
   bool help = false;
 };
 

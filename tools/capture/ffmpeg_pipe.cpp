@@ -19,6 +19,8 @@ namespace capture {
 
 namespace {
 
+constexpr int kPipeBytes = 1 << 20;  // the most an unprivileged process may ask for, by default
+
 std::vector<char*> Pointers(const std::vector<std::string>& argv) {
   std::vector<char*> pointers;
   for (const std::string& arg : argv) pointers.push_back(const_cast<char*>(arg.c_str()));
@@ -67,6 +69,9 @@ bool PipedProcess::Start(const std::vector<std::string>& argv, std::string* erro
     return false;
   }
   fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+  // A larger pipe hands a frame over in a few writes rather than dozens of
+  // round trips; the system's default stands where it refuses.
+  fcntl(fds[1], F_SETPIPE_SZ, kPipeBytes);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);

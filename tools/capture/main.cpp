@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/win_main.h"
@@ -22,7 +24,9 @@
 #include "tools/capture/capture_options.h"
 #include "tools/capture/contact_sheet.h"
 #include "tools/capture/ffmpeg_pipe.h"
+#include "tools/capture/frame_pipeline.h"
 #include "tools/capture/png_writer.h"
+#include "tools/capture/video_frames.h"
 #include "tools/capture/wav_writer.h"
 
 namespace fs = std::filesystem;
@@ -33,20 +37,12 @@ constexpr int kShowSeconds = 16;  // the show ends on its sixteenth clock tick
 constexpr int kSheetColumns = 4;
 constexpr int kThumbWidth = 320;
 constexpr const char* kDigestFile = "frame-digests.txt";
+constexpr const char* kX264Preset = "veryfast";
 
 std::string SecondName(int second) {
   char name[32];
   std::snprintf(name, sizeof name, "second-%02d.png", second);
   return name;
-}
-
-std::uint64_t Fnv1a64(const std::vector<unsigned char>& bytes) {
-  std::uint64_t hash = 1469598103934665603ull;
-  for (unsigned char b : bytes) {
-    hash ^= b;
-    hash *= 1099511628211ull;
-  }
-  return hash;
 }
 
 class ProgressBar {
@@ -83,18 +79,22 @@ class ProgressBar {
   int lastSecond_ = -1;
 };
 
-// Everything done with the presented frames while the show runs.
+// Everything done with the presented frames while the show runs. On the
+// render thread only the show clock is read and the frame handed to the
+// pipeline; digests, encoding and the kept frames are the pipeline's threads'.
 class Recorder {
  public:
   Recorder(const capture::Options& options, const fs::path& framesDir, capture::PipedProcess* video)
-      : options_(options), framesDir_(framesDir), video_(video),
-        progress_(static_cast<std::uint64_t>(kShowSeconds) * options.framesPerTick + 1) {
+      : options_(options), framesDir_(framesDir),
+        progress_(static_cast<std::uint64_t>(kShowSeconds) * options.framesPerTick + 1),
+        pipeline_(Settings(video)) {
     sheet_.resize(kShowSeconds);
     for (int s = 0; s < kShowSeconds; ++s) sheet_[static_cast<std::size_t>(s)].second = s;
     digests_ = std::fopen((framesDir_ / kDigestFile).c_str(), "w");
-    if (digests_ == nullptr) errors_.push_back("cannot create " + (framesDir_ / kDigestFile).string());
+    if (digests_ == nullptr) AddError("cannot create " + (framesDir_ / kDigestFile).string());
   }
   ~Recorder() {
+    pipeline_.Finish();
     if (digests_ != nullptr) std::fclose(digests_);
   }
   Recorder(const Recorder&) = delete;
@@ -107,61 +107,85 @@ class Recorder {
       currentSecond_ = second;
       indexInSecond_ = 0;
     }
-    rgb_.resize(static_cast<std::size_t>(frame.width) * frame.height * 3);
-    const std::size_t pixels = static_cast<std::size_t>(frame.width) * frame.height;
-    for (std::size_t i = 0; i < pixels; ++i) {
-      rgb_[i * 3] = frame.rgba[i * 4];
-      rgb_[i * 3 + 1] = frame.rgba[i * 4 + 1];
-      rgb_[i * 3 + 2] = frame.rgba[i * 4 + 2];
-    }
-    if (digests_ != nullptr) {
-      std::fprintf(digests_, "frame %06llu  t = %2d s  fnv1a64 %016llx\n", static_cast<unsigned long long>(frame.index),
-                   second, static_cast<unsigned long long>(Fnv1a64(rgb_)));
-    }
-    if (video_ != nullptr && video_->Running() && !videoBroken_) {
-      if (!video_->Write(rgb_.data(), rgb_.size())) {
-        videoBroken_ = true;
-        errors_.push_back("ffmpeg stopped taking frames at frame " + std::to_string(frame.index));
-      }
-    }
     // The middle of each clock second stands for that second.
-    if (indexInSecond_ == options_.framesPerTick / 2 && second >= 0 && second < kShowSeconds) {
-      capture::SheetEntry& entry = sheet_[static_cast<std::size_t>(second)];
-      entry.frame.width = frame.width;
-      entry.frame.height = frame.height;
-      entry.frame.rgb = rgb_;
-      std::string error;
-      if (!capture::WritePng((framesDir_ / SecondName(second)).string(), rgb_.data(), frame.width, frame.height,
-                             &error))
-        errors_.push_back(error);
-    }
+    const bool keep = indexInSecond_ == options_.framesPerTick / 2 && second >= 0 && second < kShowSeconds;
+    pipeline_.Submit(frame.pixels, frame.width, frame.height, frame.index, second, keep);
     ++indexInSecond_;
-    width_ = frame.width;
-    height_ = frame.height;
     progress_.Update(frame.index + 1, second);
   }
 
-  void Finish() { progress_.Done(); }
+  // Waits until every frame is digested and kept, and writes the digests; the
+  // encoder may still be taking frames.
+  void FinishFrames() {
+    pipeline_.WaitDigested();
+    progress_.Done();
+    if (digests_ != nullptr) {
+      for (const capture::FrameDigest& d : pipeline_.Digests()) {
+        std::fprintf(digests_, "frame %06llu  t = %2d s  fnv1a64 %016llx\n", static_cast<unsigned long long>(d.index),
+                     d.second, static_cast<unsigned long long>(d.fnv1a64));
+      }
+      const bool written = std::fclose(digests_) == 0;
+      digests_ = nullptr;
+      if (!written) AddError("cannot write " + (framesDir_ / kDigestFile).string());
+    }
+  }
+
+  // Waits until the encoder has taken every frame (or refused one).
+  void FinishVideo() {
+    pipeline_.Finish();
+    if (pipeline_.EncoderStopped())
+      AddError("ffmpeg stopped taking frames at frame " + std::to_string(pipeline_.EncoderStoppedAt()));
+  }
+
   const std::vector<capture::SheetEntry>& Sheet() const { return sheet_; }
-  const std::vector<std::string>& Errors() const { return errors_; }
-  bool VideoBroken() const { return videoBroken_; }
-  int Width() const { return width_; }
-  int Height() const { return height_; }
+  std::vector<std::string> Errors() {
+    std::lock_guard<std::mutex> lock(errorsMutex_);
+    return errors_;
+  }
+  bool VideoBroken() const { return pipeline_.EncoderStopped(); }
+  double SecondsWaited() const { return pipeline_.SecondsWaited(); }
 
  private:
+  capture::FramePipeline::Settings Settings(capture::PipedProcess* video) {
+    capture::FramePipeline::Settings settings;
+    if (video != nullptr) {
+      settings.encode = [video](const unsigned char* bytes, std::size_t count) { return video->Write(bytes, count); };
+      settings.prepare = [](const capture::PipelineFrame& frame, std::vector<unsigned char>* yuv) {
+        thread_local capture::YuvConverter converter;
+        return converter.Convert(frame.rgb->data(), frame.width, frame.height, yuv);
+      };
+    }
+    settings.keep = [this](const capture::PipelineFrame& frame) { Keep(frame); };
+    return settings;
+  }
+
+  // On a pipeline thread; each clock second has its own sheet entry.
+  void Keep(const capture::PipelineFrame& frame) {
+    capture::SheetEntry& entry = sheet_[static_cast<std::size_t>(frame.second)];
+    entry.frame.width = frame.width;
+    entry.frame.height = frame.height;
+    entry.frame.rgb = *frame.rgb;
+    std::string error;
+    if (!capture::WritePng((framesDir_ / SecondName(frame.second)).string(), frame.rgb->data(), frame.width,
+                           frame.height, &error))
+      AddError(error);
+  }
+
+  void AddError(const std::string& error) {
+    std::lock_guard<std::mutex> lock(errorsMutex_);
+    errors_.push_back(error);
+  }
+
   const capture::Options& options_;
   fs::path framesDir_;
-  capture::PipedProcess* video_;
   ProgressBar progress_;
   std::FILE* digests_ = nullptr;
-  std::vector<unsigned char> rgb_;
   std::vector<capture::SheetEntry> sheet_;
+  std::mutex errorsMutex_;
   std::vector<std::string> errors_;
   int currentSecond_ = -1;
   int indexInSecond_ = 0;
-  bool videoBroken_ = false;
-  int width_ = 0;
-  int height_ = 0;
+  capture::FramePipeline pipeline_;  // last: its threads use the members above
 };
 
 // Frames of an earlier capture must not pass for this one's.
@@ -175,19 +199,33 @@ void ClearOldFrames(const fs::path& framesDir) {
   }
 }
 
+// The frames as they come, already YUV 4:2:0, at the show's rate; x264's
+// "veryfast" preset keeps up with the renderer here (see the figures in the
+// README), and CRF 18 looks like the frames themselves.
 std::vector<std::string> EncoderArguments(const std::string& ffmpeg, const capture::Options& options,
                                           const fs::path& output) {
-  return {ffmpeg,     "-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pixel_format", "rgb24",
+  return {ffmpeg,     "-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pixel_format", "yuv420p",
           "-video_size", std::to_string(options.width) + "x" + std::to_string(options.height), "-framerate",
-          std::to_string(options.framesPerTick), "-i", "pipe:0", "-an", "-c:v", "libx264", "-preset", "medium",
-          "-crf", "18", "-pix_fmt", "yuv420p", "-movflags", "+faststart", output.string()};
+          std::to_string(options.framesPerTick), "-i", "pipe:0", "-an", "-c:v", "libx264", "-preset", kX264Preset,
+          "-crf", "18", "-pix_fmt", "yuv420p", output.string()};
 }
 
+std::vector<std::string> AacArguments(const std::string& ffmpeg, const fs::path& sound, const fs::path& output) {
+  return {ffmpeg, "-hide_banner", "-loglevel", "error", "-y", "-i", sound.string(), "-c:a", "aac", "-b:a", "192k",
+          output.string()};
+}
+
+// Both tracks copied as they are; the index goes to the front, so the video
+// starts playing before it is all read.
 std::vector<std::string> MuxArguments(const std::string& ffmpeg, const fs::path& video, const fs::path& sound,
                                       const fs::path& output) {
   return {ffmpeg, "-hide_banner", "-loglevel", "error", "-y", "-i", video.string(), "-i", sound.string(),
-          "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k", "-shortest",
-          "-movflags", "+faststart", output.string()};
+          "-map", "0:v:0", "-map", "1:a:0", "-c", "copy", "-shortest", "-movflags", "+faststart", output.string()};
+}
+
+std::vector<std::string> FaststartArguments(const std::string& ffmpeg, const fs::path& video, const fs::path& output) {
+  return {ffmpeg, "-hide_banner", "-loglevel", "error", "-y", "-i", video.string(), "-c", "copy", "-movflags",
+          "+faststart", output.string()};
 }
 
 }  // namespace
@@ -222,14 +260,15 @@ int main(int argc, char** argv) {
   ClearOldFrames(framesDir);
 
   std::vector<std::string> problems;
-  const std::string ffmpeg = capture::FindOnPath("ffmpeg");
-  if (ffmpeg.empty()) {
+  const std::string ffmpeg = options.video ? capture::FindOnPath("ffmpeg") : std::string();
+  if (options.video && ffmpeg.empty()) {
     problems.push_back("ffmpeg was not found on PATH, so no video was made (install it: sudo apt-get install ffmpeg); "
                        "the frames, the soundtrack and the contact sheet are written all the same");
     std::fprintf(stderr, "capture: %s\n", problems.back().c_str());
   }
 
   const fs::path silentVideo = outDir / ".video-without-sound.mp4";
+  const fs::path aacTrack = outDir / ".soundtrack.m4a";
   const fs::path soundFile = outDir / "soundtrack.wav";
   const fs::path videoFile = outDir / "pelorama.mp4";
   const fs::path sheetFile = outDir / "contact-sheet.png";
@@ -250,24 +289,26 @@ int main(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
   WinMain(plat::GetModuleHandle(nullptr), nullptr, nullptr, plat::SW_SHOWNORMAL);
   plat::headless::SetFrameSink(nullptr);
-  recorder.Finish();
   const double showWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  for (const std::string& e : recorder.Errors()) problems.push_back(e);
 
   const std::uint64_t frames = plat::headless::FramesPresented();
   if (frames == 0) {
+    recorder.FinishVideo();
     encoder.Finish();
     fs::remove(silentVideo, fsError);
     std::fprintf(stderr, "capture: the show presented no frame (see the messages above); nothing was recorded\n");
     return 1;
   }
 
-  bool haveSilentVideo = false;
-  if (encoder.Running()) {
-    const int status = encoder.Finish();
-    haveSilentVideo = status == 0 && !recorder.VideoBroken();
-    if (status != 0) problems.push_back("ffmpeg failed to encode the frames (exit status " + std::to_string(status) + ")");
-  }
+  // While the encoder works through the frames still queued, the soundtrack,
+  // its AAC track and the contact sheet are made beside it.
+  recorder.FinishFrames();
+  const bool encoding = encoder.Running();
+  int encoderStatus = -1;
+  std::thread videoDone([&] {
+    recorder.FinishVideo();
+    if (encoding) encoderStatus = encoder.Finish();
+  });
 
   // The device's output from the first frame to the end of the last one.
   const std::uint64_t soundFrames =
@@ -277,18 +318,10 @@ int main(int argc, char** argv) {
                                            plat::audio::kOutputRate, &error);
   if (!haveSound) problems.push_back(error);
   if (plat::headless::PlayedSounds().empty()) problems.push_back("the show played no soundtrack; the video is silent");
-
-  bool haveVideo = false;
-  if (haveSilentVideo) {
-    if (haveSound && capture::Run(MuxArguments(ffmpeg, silentVideo, soundFile, videoFile)) == 0) {
-      haveVideo = true;
-    } else {
-      problems.push_back("ffmpeg could not add the soundtrack; the video has none");
-      fs::rename(silentVideo, videoFile, fsError);
-      haveVideo = !fsError;
-    }
+  capture::PipedProcess aacEncoder;
+  if (haveSound && encoding && !aacEncoder.Start(AacArguments(ffmpeg, soundFile, aacTrack), &error)) {
+    problems.push_back(error);
   }
-  fs::remove(silentVideo, fsError);
 
   char title[160];
   std::snprintf(title, sizeof title, "pelorama   %d x %d, 32 bits%s   %d frames per clock second", options.width,
@@ -300,10 +333,31 @@ int main(int argc, char** argv) {
   const bool haveSheet = capture::WritePng(sheetFile.string(), sheet.rgb.data(), sheet.width, sheet.height, &error);
   if (!haveSheet) problems.push_back(error);
 
+  const bool haveAac = aacEncoder.Running() && aacEncoder.Finish() == 0;
+  videoDone.join();
+  for (const std::string& e : recorder.Errors()) problems.push_back(e);
+  const bool haveSilentVideo = encoderStatus == 0 && !recorder.VideoBroken();
+  if (encoderStatus > 0) {
+    problems.push_back("ffmpeg failed to encode the frames (exit status " + std::to_string(encoderStatus) + ")");
+  }
+
+  bool haveVideo = false;
+  if (haveSilentVideo) {
+    if (haveAac && capture::Run(MuxArguments(ffmpeg, silentVideo, aacTrack, videoFile)) == 0) {
+      haveVideo = true;
+    } else {
+      problems.push_back("ffmpeg could not add the soundtrack; the video has none");
+      haveVideo = capture::Run(FaststartArguments(ffmpeg, silentVideo, videoFile)) == 0;
+    }
+  }
+  fs::remove(silentVideo, fsError);
+  fs::remove(aacTrack, fsError);
+
   const double totalWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf("capture: %llu frames, %.2f s of show at %d frames per second, rendered in %.1f s (%.1f s in all)\n",
               static_cast<unsigned long long>(frames), static_cast<double>(frames) / options.framesPerTick,
               options.framesPerTick, showWall, totalWall);
+  std::printf("  the renderer waited %.2f s for the pipeline\n", recorder.SecondsWaited());
   if (haveVideo) std::printf("  video:         %s\n", videoFile.string().c_str());
   if (haveSheet) std::printf("  contact sheet: %s\n", sheetFile.string().c_str());
   if (haveSound) std::printf("  soundtrack:    %s\n", soundFile.string().c_str());

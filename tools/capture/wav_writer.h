@@ -1,5 +1,5 @@
-// wav_writer.h - writes interleaved 16-bit PCM as a RIFF WAVE file. Writing
-// only.
+// wav_writer.h - writes interleaved 16-bit PCM as a RIFF WAVE file, through
+// libsndfile. Writing only.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 
 namespace capture {
 
+// False with a reason in `error` when the file cannot be written.
 bool WriteWav(const std::string& path, const std::vector<std::int16_t>& interleaved, int channels, int rate,
               std::string* error);
 
