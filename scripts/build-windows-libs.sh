@@ -15,7 +15,7 @@ root=$PWD
 toolchain=$root/cmake/i686-w64-mingw32.cmake
 triple=i686-w64-mingw32
 
-scripts/install-windows-deps.sh build >&2
+scripts/install-deps.sh --windows >&2
 
 sources=(libjpeg-turbo libopenmpt libsndfile googletest)
 

@@ -21,8 +21,7 @@ for arg in "$@"; do
 done
 jobs=${PEL_JOBS:-$(nproc)}
 
-scripts/install-deps.sh
-scripts/install-windows-deps.sh build
+scripts/install-deps.sh --windows
 libs=$(scripts/build-windows-libs.sh)
 
 # The build machine's own programs: the data and the dialog's resource script.

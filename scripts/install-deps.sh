@@ -17,6 +17,11 @@ packages=(
 # Extras for the benchmarks and the fuzzer, asked for by their own scripts.
 if [ "${1:-}" = "--bench" ]; then packages+=(libbenchmark-dev libassimp-dev libxtst-dev hyperfine); fi
 if [ "${1:-}" = "--fuzz" ]; then packages+=(clang libjpeg-turbo-progs); fi
+# The 32-bit Windows build (scripts/build-windows.sh: the mingw-w64 compilers,
+# what unpacks Debian's source packages, zip) and its tests under Wine (Wine for
+# 32-bit programs, Mesa's i386 GL so that WGL gets an llvmpipe context).
+if [ "${1:-}" = "--windows" ]; then packages+=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 dpkg-dev zip); fi
+if [ "${1:-}" = "--wine" ]; then packages+=(wine wine32:i386 libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386); fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -27,5 +32,8 @@ done
 echo "Installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [[ " ${missing[*]}" == *":i386"* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $sudo dpkg --add-architecture i386
+fi
+$sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"

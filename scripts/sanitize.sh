@@ -28,6 +28,7 @@ cmake --build "$build" -j8
 
 rm -rf "$reports"
 mkdir -p "$reports"
+chmod 1777 "$reports"  # an end-to-end test runs the show as another user
 # Reports to files (one per process), a failing exit status for every kind.
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1:log_path=$reports/asan"
 export LSAN_OPTIONS="suppressions=$root/scripts/sanitize-suppressions.txt:print_suppressions=0"
@@ -47,10 +48,14 @@ rm -rf "$capture_out"
 }
 [ -f "$capture_out/pelorama.mp4" ] || { echo "the capture wrote no video" >&2; status=1; }
 
+# Report files, and any report that reached a test's or the capture's output.
 count=$(find "$reports" -type f | wc -l)
-echo "$count sanitizer report(s)"
-if [ "$count" -gt 0 ]; then
+seen=$(grep -c -E "runtime error:|ERROR: (AddressSanitizer|LeakSanitizer)" "$build/ctest.log" "$build/capture.log" |
+       awk -F: '{ n += $NF } END { print n + 0 }' || true)
+echo "$count sanitizer report file(s), $seen report(s) in the tests' and the capture's output"
+if [ "$count" -gt 0 ] || [ "$seen" -gt 0 ]; then
   find "$reports" -type f | head -n 20 >&2
+  grep -h -E "runtime error:|ERROR: (AddressSanitizer|LeakSanitizer)" "$build/ctest.log" "$build/capture.log" | head -n 20 >&2
   status=1
 fi
 exit "$status"

@@ -9,7 +9,7 @@ scripts/install-deps.sh
 scripts/build.sh
 (cd build && ctest --output-on-failure -j"$(nproc)" --timeout 900)
 
-scripts/install-windows-deps.sh test
+scripts/install-deps.sh --wine
 scripts/build-windows.sh --no-package --tests
 cd build-win32
 ctest --output-on-failure -j"$(nproc)" --timeout 900

@@ -27,6 +27,15 @@ AudioSource AudioSource::Memory(const void* data, std::uint64_t length) {
   return source;
 }
 
+AudioSource AudioSource::Of(bool inMemory, const void* file, std::uint32_t offset, std::uint32_t length) {
+  if (inMemory) {
+    AudioSource source = Memory(file, length);
+    source.offset = offset;
+    return source;
+  }
+  return File(static_cast<const char*>(file), offset, length);
+}
+
 std::size_t Decoder::Read(std::int16_t* interleaved, std::size_t frames) {
   float block[2 * 512];
   std::size_t done = 0;

@@ -29,6 +29,9 @@ struct AudioSource {
 
   static AudioSource File(const std::string& path, std::uint64_t offset = 0, std::uint64_t length = 0);
   static AudioSource Memory(const void* data, std::uint64_t length);
+  // What an audio operation's arguments name: with `inMemory`, `length` bytes
+  // at `file` from `offset` on; otherwise the file named by `file`.
+  static AudioSource Of(bool inMemory, const void* file, std::uint32_t offset, std::uint32_t length);
 };
 
 class Decoder {

@@ -27,11 +27,18 @@ struct GdiState {
   std::set<DeviceContext> memoryContexts;
   std::map<GdiHandle, int> selections;  // object -> contexts holding it
   std::set<GdiHandle> pendingDelete;
+  std::set<GdiHandle> made;  // every object not yet freed
 };
 
+// Never destroyed: what it holds is the process's until the process ends.
 GdiState& State() {
-  static GdiState state;
-  return state;
+  static GdiState* state = new GdiState;
+  return *state;
+}
+
+void Free(GdiHandle object) {
+  State().made.erase(object);
+  delete object;
 }
 
 void Hold(GdiHandle object) {
@@ -45,7 +52,7 @@ void LetGo(GdiHandle object) {
   if (it == state.selections.end()) return;
   if (--it->second > 0) return;
   state.selections.erase(it);
-  if (state.pendingDelete.erase(object) > 0) delete object;
+  if (state.pendingDelete.erase(object) > 0) Free(object);
 }
 
 }  // namespace
@@ -139,7 +146,7 @@ GdiHandle CreateDIBSection(DeviceContext dc, const BitmapInfo* info, std::uint32
   bitmap->width = header.biWidth;
   bitmap->height = header.biHeight;
   if (bits != nullptr) *bits = bitmap->pixels.data();
-  return bitmap;
+  return KeepUntilDeleted(bitmap);
 }
 
 GdiHandle SelectObject(DeviceContext dc, GdiHandle object) {
@@ -167,8 +174,13 @@ bool DeleteObject(GdiHandle object) {
     state.pendingDelete.insert(object);
     return true;
   }
-  delete object;
+  Free(object);
   return true;
+}
+
+GdiHandle KeepUntilDeleted(GdiObject* object) {
+  if (object != nullptr) State().made.insert(object);
+  return object;
 }
 
 }  // namespace plat

@@ -16,6 +16,11 @@ struct GdiObject {
   virtual ~GdiObject() = default;
 };
 
+// Every object made is held by the system until DeleteObject frees it, or
+// until the process ends (as the desktop holds a process's objects): made
+// objects are registered here, by whoever makes them.
+GdiHandle KeepUntilDeleted(GdiObject* object);
+
 // A 32-bit bottom-up (or top-down, negative height) memory bitmap.
 struct BitmapObject : GdiObject {
   std::int32_t width = 0;

@@ -354,7 +354,7 @@ GdiHandle CreateFont(int height, int width, int escapement, int orientation, int
     font->faceName = faceName != nullptr ? faceName : "";
   }
   FcPatternDestroy(match);
-  return font;
+  return KeepUntilDeleted(font);
 }
 
 bool UseFontOutlines(DeviceContext dc, std::uint32_t first, std::uint32_t count, std::uint32_t listBase,

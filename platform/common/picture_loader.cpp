@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <jerror.h>
 #include <sys/stat.h>
 
 #include "platform/common/gdi_objects.h"
@@ -42,6 +43,7 @@ constexpr int kBandRows = 16;
 struct JpegFailure {
   jpeg_error_mgr base;
   std::jmp_buf jump;
+  bool dataEnded = false;  // the coded data ran out before the picture's rows did
 };
 
 void JpegErrorExit(j_common_ptr info) {
@@ -49,7 +51,14 @@ void JpegErrorExit(j_common_ptr info) {
   std::longjmp(failure->jump, 1);
 }
 
-void JpegQuiet(j_common_ptr, int) {}
+// Warnings on damaged data: decode what is there, noting when the data ran
+// out (the file ended, or a marker came, before the last row).
+void JpegQuiet(j_common_ptr info, int level) {
+  const int code = info->err->msg_code;
+  if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)) {
+    reinterpret_cast<JpegFailure*>(info->err)->dataEnded = true;
+  }
+}
 
 // A libjpeg decompressor over a file held in memory, giving the picture's
 // rows from the top as blue, green, red, unused bytes. Plain C-style code:
@@ -106,6 +115,7 @@ bool OpenJpegStream(JpegStream* stream, const unsigned char* data, std::size_t s
   stream->info.err = jpeg_std_error(&stream->failure.base);
   stream->failure.base.error_exit = JpegErrorExit;
   stream->failure.base.emit_message = JpegQuiet;  // warnings on damaged data: decode what is there
+  stream->failure.dataEnded = false;
   if (setjmp(stream->failure.jump) != 0) {
     CloseJpegStream(stream);
     return false;
@@ -114,6 +124,11 @@ bool OpenJpegStream(JpegStream* stream, const unsigned char* data, std::size_t s
   stream->open = true;
   jpeg_mem_src(&stream->info, data, static_cast<unsigned long>(size));
   jpeg_read_header(&stream->info, TRUE);
+  // What libjpeg may hold for the picture: as much as its file can pay for (16
+  // bytes a byte of it and 16 MiB). Only a many-scan picture needs more than a
+  // few rows, for its whole-image buffers; one whose claimed size would want
+  // more is refused before they are made.
+  stream->info.mem->max_memory_to_use = static_cast<long>(16 * size + (std::size_t{16} << 20));
   stream->scan = stream->info.src->next_input_byte;
   stream->cmyk = stream->info.jpeg_color_space == JCS_CMYK || stream->info.jpeg_color_space == JCS_YCCK;
   stream->invertedCmyk = stream->info.saw_Adobe_marker;
@@ -439,9 +454,20 @@ class JpegPicture final : public Picture {
       return true;
     }
     const std::size_t rowBytes = static_cast<std::size_t>(width_) * 4;
-    band_.assign(rowBytes * height_, 0);
-    int got = ReadJpegRows(&stream_, band_.data(), height_);
-    if (got < 0 || !FinishJpegStream(&stream_)) return false;
+    // Rows decoded in steps, the buffer growing as they come: a picture whose
+    // data ends before its last row is refused there when it claims more
+    // pixels than its file can pay for (16 bytes a byte of it and 16 MiB).
+    const bool costly = rowBytes * height_ > 16 * bytes_.size() + (std::size_t{16} << 20);
+    int got = 0;
+    while (got < height_) {
+      const int step = std::min(height_ - got, std::max(kBandRows, got));
+      band_.resize(rowBytes * (got + step));
+      const int read = ReadJpegRows(&stream_, band_.data() + rowBytes * got, step);
+      if (read < 0 || (costly && stream_.failure.dataEnded)) return false;
+      got += read;
+      if (read < step) break;
+    }
+    if (!FinishJpegStream(&stream_)) return false;
     bandFirst_ = 0;
     bandCount_ = got;
     nextRow_ = got;

@@ -62,15 +62,6 @@ AudioHandle Add(std::unique_ptr<audio::Decoder> decoder, bool looping) {
   return handle;
 }
 
-audio::AudioSource SourceOf(bool inMemory, const void* file, std::uint32_t offset, std::uint32_t length) {
-  if (inMemory) {
-    audio::AudioSource source = audio::AudioSource::Memory(file, length);
-    source.offset = offset;
-    return source;
-  }
-  return audio::AudioSource::File(static_cast<const char*>(file), offset, length);
-}
-
 // Frames a channel has played by virtual time `now`: all of them once a sound
 // that does not loop has run to its end.
 std::uint64_t FramesPlayed(const Channel& channel, std::uint64_t now) {
@@ -175,7 +166,7 @@ bool AudioStart() { return D().initialised; }
 AudioHandle AudioStreamCreateFile(bool inMemory, const void* file, std::uint32_t offset, std::uint32_t length,
                                   std::uint32_t flags) {
   if (!D().initialised || file == nullptr) return 0;
-  auto decoder = audio::OpenStreamDecoder(SourceOf(inMemory, file, offset, length));
+  auto decoder = audio::OpenStreamDecoder(audio::AudioSource::Of(inMemory, file, offset, length));
   const bool loop = (flags & AUDIO_SAMPLE_LOOP) != 0;
   if (decoder != nullptr && loop) decoder->SetLooping(true);
   return Add(std::move(decoder), loop);
@@ -185,8 +176,9 @@ AudioHandle AudioMusicLoad(bool inMemory, const void* file, std::uint32_t offset
                            std::uint32_t flags) {
   if (!D().initialised || file == nullptr) return 0;
   const bool loop = (flags & AUDIO_MUSIC_LOOP) != 0;
-  return Add(audio::OpenMusicDecoder(SourceOf(inMemory, file, offset, length), loop, (flags & AUDIO_MUSIC_RAMP) != 0),
-             loop);
+  return Add(
+      audio::OpenMusicDecoder(audio::AudioSource::Of(inMemory, file, offset, length), loop, (flags & AUDIO_MUSIC_RAMP) != 0),
+      loop);
 }
 
 bool AudioStreamPlay(AudioHandle handle, bool flush, std::uint32_t flags) {

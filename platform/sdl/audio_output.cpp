@@ -70,15 +70,6 @@ AudioHandle Add(std::unique_ptr<audio::Decoder> decoder) {
   return handle;
 }
 
-audio::AudioSource SourceOf(bool inMemory, const void* file, std::uint32_t offset, std::uint32_t length) {
-  if (inMemory) {
-    audio::AudioSource source = audio::AudioSource::Memory(file, length);
-    source.offset = offset;
-    return source;
-  }
-  return audio::AudioSource::File(static_cast<const char*>(file), offset, length);
-}
-
 // Ends SDL's audio if this file started it, so the next AudioInit reads
 // SDL_AUDIODRIVER and looks for devices afresh.
 void StopSubsystem() {
@@ -134,7 +125,7 @@ bool AudioStart() {
 AudioHandle AudioStreamCreateFile(bool inMemory, const void* file, std::uint32_t offset, std::uint32_t length,
                                   std::uint32_t flags) {
   if (O().device == 0 || file == nullptr) return 0;
-  auto decoder = audio::OpenStreamDecoder(SourceOf(inMemory, file, offset, length));
+  auto decoder = audio::OpenStreamDecoder(audio::AudioSource::Of(inMemory, file, offset, length));
   if (decoder != nullptr && (flags & AUDIO_SAMPLE_LOOP) != 0) decoder->SetLooping(true);
   return Add(std::move(decoder));
 }
@@ -142,7 +133,8 @@ AudioHandle AudioStreamCreateFile(bool inMemory, const void* file, std::uint32_t
 AudioHandle AudioMusicLoad(bool inMemory, const void* file, std::uint32_t offset, std::uint32_t length,
                            std::uint32_t flags) {
   if (O().device == 0 || file == nullptr) return 0;
-  return Add(audio::OpenMusicDecoder(SourceOf(inMemory, file, offset, length), (flags & AUDIO_MUSIC_LOOP) != 0,
+  return Add(audio::OpenMusicDecoder(audio::AudioSource::Of(inMemory, file, offset, length),
+                                     (flags & AUDIO_MUSIC_LOOP) != 0,
                                      (flags & AUDIO_MUSIC_RAMP) != 0));
 }
 

@@ -27,6 +27,9 @@ struct State {
   MessageQueue queue;
   WindowHandle focus = nullptr;
   RenderContext currentContext = nullptr;
+  // Contexts made and not yet deleted, held as the system holds them (one whose
+  // deletion fails stays until the process ends).
+  std::vector<std::unique_ptr<RenderContextObject>> contexts;
   DisplayMode current;
   int cursorCount = 0;
 };
@@ -378,7 +381,9 @@ RenderContext CreateGLContext(DeviceContext dc) {
     return nullptr;
   }
   OffscreenGL::ReleaseCurrent();
-  return rc.release();
+  RenderContext handle = rc.get();
+  S().contexts.push_back(std::move(rc));
+  return handle;
 }
 
 bool MakeGLContextCurrent(DeviceContext dc, RenderContext rc) {
@@ -399,8 +404,11 @@ bool MakeGLContextCurrent(DeviceContext dc, RenderContext rc) {
 bool DeleteGLContext(RenderContext rc) {
   if (Call("DeleteGLContext")) return false;
   if (rc == nullptr) return false;
+  std::vector<std::unique_ptr<RenderContextObject>>& contexts = S().contexts;
+  const auto made = std::find_if(contexts.begin(), contexts.end(), [rc](const auto& c) { return c.get() == rc; });
+  if (made == contexts.end()) return false;  // not a context of ours
   if (S().currentContext == rc) S().currentContext = nullptr;
-  delete rc;
+  contexts.erase(made);
   return true;
 }
 

@@ -105,15 +105,6 @@ AudioHandle Add(std::unique_ptr<audio::Decoder> decoder) {
   return handle;
 }
 
-audio::AudioSource SourceOf(bool inMemory, const void* file, std::uint32_t offset, std::uint32_t length) {
-  if (inMemory) {
-    audio::AudioSource source = audio::AudioSource::Memory(file, length);
-    source.offset = offset;
-    return source;
-  }
-  return audio::AudioSource::File(static_cast<const char*>(file), offset, length);
-}
-
 void CloseDevice(Output& o) {
   if (o.mixer.joinable()) {
     o.stopping = true;
@@ -189,7 +180,7 @@ bool AudioStart() {
 AudioHandle AudioStreamCreateFile(bool inMemory, const void* file, std::uint32_t offset, std::uint32_t length,
                                   std::uint32_t flags) {
   if (O().device == nullptr || file == nullptr) return 0;
-  auto decoder = audio::OpenStreamDecoder(SourceOf(inMemory, file, offset, length));
+  auto decoder = audio::OpenStreamDecoder(audio::AudioSource::Of(inMemory, file, offset, length));
   if (decoder != nullptr && (flags & AUDIO_SAMPLE_LOOP) != 0) decoder->SetLooping(true);
   return Add(std::move(decoder));
 }
@@ -197,7 +188,8 @@ AudioHandle AudioStreamCreateFile(bool inMemory, const void* file, std::uint32_t
 AudioHandle AudioMusicLoad(bool inMemory, const void* file, std::uint32_t offset, std::uint32_t length,
                            std::uint32_t flags) {
   if (O().device == nullptr || file == nullptr) return 0;
-  return Add(audio::OpenMusicDecoder(SourceOf(inMemory, file, offset, length), (flags & AUDIO_MUSIC_LOOP) != 0,
+  return Add(audio::OpenMusicDecoder(audio::AudioSource::Of(inMemory, file, offset, length),
+                                     (flags & AUDIO_MUSIC_LOOP) != 0,
                                      (flags & AUDIO_MUSIC_RAMP) != 0));
 }
 

@@ -4,7 +4,6 @@
 // reads. The window is never shown.
 #include "platform/common/offscreen_gl.h"
 
-#include <cstring>
 
 #include "platform/win32/win32_internal.h"
 
@@ -99,19 +98,6 @@ void OffscreenGL::Destroy() {
   surface_ = nullptr;
   display_ = nullptr;
   width_ = height_ = 0;
-}
-
-std::vector<unsigned char> OffscreenGL::ReadPixels() const {
-  std::vector<unsigned char> bottomUp(static_cast<size_t>(width_) * height_ * 4);
-  glFinish();
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
-  std::vector<unsigned char> topDown(bottomUp.size());
-  const size_t row = static_cast<size_t>(width_) * 4;
-  for (int y = 0; y < height_; ++y) {
-    std::memcpy(&topDown[static_cast<size_t>(y) * row], &bottomUp[static_cast<size_t>(height_ - 1 - y) * row], row);
-  }
-  return topDown;
 }
 
 }  // namespace plat

@@ -1,7 +1,7 @@
 // win32_core.cpp - the Windows backend's module handle, stock icons and
-// cursors, the thread's message queue, timers, the tick count, the current
-// directory and text conversion: each the system's own service, with
-// platform.h's records turned into the system's and back.
+// cursors, the thread's message queue, timers and the tick count: each the
+// system's own service, with platform.h's records turned into the system's
+// and back.
 //
 // The queue, its timers and the key messages are the desktop's: WM_TIMER is
 // made only when nothing else waits and never stacks up, Alt+F4 becomes
@@ -84,17 +84,6 @@ std::uintptr_t SetTimer(WindowHandle window, std::uintptr_t id, std::uint32_t pe
 
 bool KillTimer(WindowHandle window, std::uintptr_t id) {
   return ::KillTimer(Sys(window), static_cast<UINT_PTR>(id)) != 0;
-}
-
-std::uint32_t GetCurrentDirectory(std::uint32_t bufferSize, char* buffer) {
-  return ::GetCurrentDirectoryA(bufferSize, buffer);
-}
-
-int MultiByteToWideChar(std::uint32_t codePage, std::uint32_t flags, const char* source, int sourceLength,
-                        char16_t* target, int targetSize) {
-  static_assert(sizeof(char16_t) == sizeof(WCHAR), "UTF-16 units are the system's wide characters");
-  return ::MultiByteToWideChar(codePage, flags, source, sourceLength, reinterpret_cast<LPWSTR>(target),
-                               targetSize);
 }
 
 }  // namespace plat

@@ -1,6 +1,16 @@
 // win32_internal.h - shared by the files of the Windows backend only; the one
 // place where this program's platform names meet the system's.
 //
+// The backend (platform/win32/) targets 32-bit Windows, built with mingw-w64
+// for i686, and is every service of platform.h done by the system itself:
+// windows, the message queue and its timer, the dialog from the program's
+// dialog resource, message boxes, display modes, WGL, the OLE picture loader,
+// wglUseFontOutlines, waveOut. Limitations: ANSI calls only (file names in the
+// system's ANSI code page); one GL context at a time is paced; a timer
+// callback is refused (ticks come as WM_TIMER). Depends on user32, gdi32,
+// opengl32, ole32, oleaut32, winmm, and on common/ for the audio decoders
+// (libopenmpt, libsndfile) and the frame pacer.
+//
 // platform.h is read first, so its names and records are declared before the
 // system headers define their macros. After that, inside the backend, the
 // system's spellings rule: its constants are its own macros (with the same

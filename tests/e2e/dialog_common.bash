@@ -58,6 +58,16 @@ dlg_any_show_window() {
   xwininfo -root -tree 2>/dev/null | grep -q '"tavrin/pe":'
 }
 
+# dlg_borderless ID: whether the window asks the window manager for no frame:
+# its _MOTIF_WM_HINTS have the decorations flag (2) set and no decorations.
+dlg_borderless() {
+  local hints flags decorations
+  hints="$(xprop -id "$1" _MOTIF_WM_HINTS 2>/dev/null | sed -n 's/.*= //p')"
+  [ -n "$hints" ] || return 1
+  IFS=', ' read -r flags _ decorations _ <<<"$hints"
+  (( (flags & 2) != 0 && decorations == 0 ))
+}
+
 # dlg_wm_close ID: what a window manager sends when the close box is clicked.
 dlg_wm_close() { e2e_close_box "$1" || e2e_fail "cannot send WM_DELETE_WINDOW to $1"; }
 

@@ -20,7 +20,7 @@ geometry="$(e2e_window_size "$SHOW_ID")@$(e2e_window_origin "$SHOW_ID")"
 depth="$(xwininfo -id "$SHOW_ID" | awk '/Depth:/ {print $2}')"
 [ "$depth" = "24" ] || e2e_fail "show window depth $depth, expected 24 (32-bit pixels)"
 # Fullscreen: no frame asked of a window manager.
-xprop -id "$SHOW_ID" _MOTIF_WM_HINTS | grep -q '= 0x2, 0x0,' || e2e_fail "the show window is not borderless"
+dlg_borderless "$SHOW_ID" || e2e_fail "the show window is not borderless"
 
 dlg_end_show "$SHOW_ID"
 [ "$SHOW_STATUS" = "0" ] || e2e_fail "exit status $SHOW_STATUS"

@@ -15,7 +15,7 @@ SHOW_ID="$(dlg_show_window 120)" || e2e_fail "PLAY opened no show window"
 
 geometry="$(e2e_window_size "$SHOW_ID")@$(e2e_window_origin "$SHOW_ID")"
 [ "$geometry" = "800x600@0,0" ] || e2e_fail "show window at $geometry, expected the whole 800x600 screen"
-xprop -id "$SHOW_ID" _MOTIF_WM_HINTS | grep -q '= 0x2, 0x0,' || e2e_fail "the show window is not borderless"
+dlg_borderless "$SHOW_ID" || e2e_fail "the show window is not borderless"
 
 dlg_end_show "$SHOW_ID"
 [ "$SHOW_STATUS" = "0" ] || e2e_fail "exit status $SHOW_STATUS"

@@ -22,7 +22,7 @@ run_windowed() {
   [ "$size" = "$expected" ] || e2e_fail "after ${*}: client area $size, expected $expected"
   # A window of the desktop, not the screen's own mode.
   [ "$(xdpyinfo | awk '/dimensions:/ {print $2; exit}')" = "1280x1024" ] || e2e_fail "the screen mode changed"
-  xprop -id "$SHOW_ID" _MOTIF_WM_HINTS | grep -q '0x2, 0x0, 0x0' && e2e_fail "after ${*}: the window has no frame"
+  dlg_borderless "$SHOW_ID" && e2e_fail "after ${*}: the window has no frame"
   e2e_screenshot "$E2E_TMP/window-$expected.png"
   dlg_end_show "$SHOW_ID"
   [ "$SHOW_STATUS" = "0" ] || e2e_fail "exit status $SHOW_STATUS"

@@ -151,10 +151,21 @@ E2E_INIT_END=$'-- close window...   OK\n\n*-----------Halvo end log-----------*\
 E2E_ERROR_START=$'*-----------------------------------*\n*-------Halvo error engin log-------*\n\n'
 E2E_ERROR_END=$'*--------Halvo end error log--------*\n'
 
-# e2e_expect_file NAME EXPECTED: the work folder's file holds exactly EXPECTED.
+# e2e_log_text TEXT: the bytes a run log holds for TEXT.
+e2e_log_text() { printf '%s' "$1"; }
+
+# e2e_no_sound_device: the next start finds no sound device to open.
+e2e_no_sound_device() { export SDL_AUDIODRIVER=no-such-driver; }
+
+# e2e_expect_file NAME EXPECTED: the work folder's file holds exactly EXPECTED
+# (as e2e_log_text writes it).
 e2e_expect_file() {
   local file="$E2E_WORK/$1"
   [ -f "$file" ] || e2e_fail "$1 was not written"
-  printf '%s' "$2" > "$E2E_TMP/expected"
+  e2e_log_text "$2" > "$E2E_TMP/expected"
   cmp -s "$file" "$E2E_TMP/expected" || e2e_fail "$1 differs: $(diff <(cat -A "$E2E_TMP/expected") <(cat -A "$file"))"
 }
+
+# Another platform's program run by the same scripts (tests/win32: the Windows
+# program under Wine) replaces how it starts, its sound device and its logs.
+if [ -n "${E2E_OVERLAY:-}" ]; then source "$E2E_OVERLAY"; fi

@@ -12,8 +12,10 @@ show=$(e2e_wait_window "tavrin/pe") || e2e_fail "no show window"
 [ "$(e2e_window_size "$show")" = "640x480" ] || e2e_fail "window is $(e2e_window_size "$show")"
 [ "$(e2e_window_origin "$show")" = "0,0" ] || e2e_fail "window at $(e2e_window_origin "$show")"
 e2e_find_window "Jorv GL" >/dev/null && e2e_fail "the fallback box appeared"
+e2e_find_window "Error init" >/dev/null && e2e_fail "the sound device was not opened"
 e2e_wait_exit 90
 [ "$SHOW_STATUS" -eq 0 ] || e2e_fail "exit status $SHOW_STATUS"
+# Lines 5 and 6 are written only once the soundtrack was handed to the device.
 e2e_expect_file Initialization.txt "$E2E_INIT_START$E2E_INIT_RENDERER$E2E_INIT_END"
 e2e_expect_file error.txt "$E2E_ERROR_START$E2E_ERROR_END"
 echo "PASS"

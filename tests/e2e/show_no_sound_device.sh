@@ -2,7 +2,7 @@
 # With no sound device to open, "Can't initialize device" is shown, the show
 # runs silently to its end, and the two renderer lines are missing from the log.
 source "$(dirname "$0")/lib.sh"
-export SDL_AUDIODRIVER=no-such-driver  # no device can be opened through it
+e2e_no_sound_device
 e2e_start_xvfb 640x480
 e2e_workdir
 e2e_start_show

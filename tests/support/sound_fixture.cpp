@@ -37,7 +37,8 @@ std::string MakeWav(const std::vector<std::int16_t>& samples, int channels, int 
 std::vector<std::int16_t> Sine(int frames, int rate, double hz) {
   std::vector<std::int16_t> samples(static_cast<std::size_t>(frames));
   for (int i = 0; i < frames; ++i) {
-    samples[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(std::lround(16000 * std::sin(2 * kPi * hz * i / rate)));
+    samples[static_cast<std::size_t>(i)] =
+        static_cast<std::int16_t>(std::lround(16000 * std::sin(2 * kPi * hz * i / rate)));
   }
   return samples;
 }

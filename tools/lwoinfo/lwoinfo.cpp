@@ -192,6 +192,9 @@ int Usage() {
 
 }  // namespace
 
+// The loaded model, left to the end of the process.
+LwoModel* g_keptModel = nullptr;
+
 int main(int argc, char** argv) {
   bool json = false;
   const char* path = nullptr;
@@ -229,7 +232,6 @@ int main(int argc, char** argv) {
   }
   // The process ends here: its memory goes back whole, faster than the model
   // could give it back block by block. Kept reachable, so it is no leak.
-  static LwoModel* const kept = model.release();
-  (void)kept;
+  g_keptModel = model.release();
   return 0;
 }

@@ -32,13 +32,19 @@ void Remove(std::size_t bytes) { g_live.fetch_sub(static_cast<long long>(bytes),
 
 #if defined(PEL_METER_SANITIZER)
 
-#include <sanitizer/allocator_interface.h>
+// The sanitizers' runtime (GCC's and clang's alike) answers these; GCC ships
+// no header for them.
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, std::size_t),
+                                             void (*onFree)(const volatile void*));
+std::size_t __sanitizer_get_allocated_size(const volatile void* pointer);
+}
 
 namespace {
 
 void OnMalloc(const volatile void*, std::size_t size) { Add(size); }
 void OnFree(const volatile void* pointer) {
-  if (pointer != nullptr) Remove(__sanitizer_get_allocated_size(const_cast<const void*>(pointer)));
+  if (pointer != nullptr) Remove(__sanitizer_get_allocated_size(pointer));
 }
 
 const bool g_hooked = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
