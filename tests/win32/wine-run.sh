@@ -3,8 +3,37 @@
 # the unit tests' own prefix, with no display; its exit status is the
 # program's. ctest uses it as the emulator of the Windows build.
 # PEL_WINE_SOUND=null|none gives it an ALSA null sound device, or none.
+# PEL_WINE_DISPLAY=1 gives it a virtual display and a prefix of its own (GL
+# under Wine needs an X display; one prefix's server keeps to one display).
 set -euo pipefail
 source "$(dirname "$0")/wine_prefix.bash"
+
+if [ -n "${PEL_WINE_SOUND:-}" ]; then
+  export HOME="$WINE_ROOT/home-$PEL_WINE_SOUND"
+  wine_home "$HOME" "$PEL_WINE_SOUND"
+fi
+
+if [ "${PEL_WINE_DISPLAY:-}" = 1 ]; then
+  own="$(mktemp -d /tmp/pelorama-wine-XXXXXX)"
+  xvfb=""
+  cleanup() {
+    WINEPREFIX="$own/prefix" wineserver -k >/dev/null 2>&1 || true
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+    wait 2>/dev/null || true
+    rm -rf "$own"
+  }
+  trap cleanup EXIT
+  wine_copy_prefix "$own/prefix"
+  Xvfb -displayfd 8 -screen 0 640x480x24 -nolisten tcp -noreset 8>"$own/displayfd" >"$own/xvfb.log" 2>&1 &
+  xvfb=$!
+  for _ in $(seq 300); do [ -s "$own/displayfd" ] && break; sleep 0.1; done
+  [ -s "$own/displayfd" ] || { echo "wine-run: Xvfb did not start: $(cat "$own/xvfb.log")" >&2; exit 1; }
+  export DISPLAY=":$(head -n1 "$own/displayfd" | tr -d '[:space:]')"
+  status=0
+  WINEPREFIX="$own/prefix" wine "$@" || status=$?
+  exit "$status"
+fi
+
 unit="$WINE_ROOT/unit"
 if [ ! -f "$unit/.ready" ]; then
   wine_make_template
@@ -16,9 +45,4 @@ if [ ! -f "$unit/.ready" ]; then
 fi
 export WINEPREFIX="$unit"
 unset DISPLAY
-# PEL_WINE_SOUND null|none: the sound device, from the HOME Wine runs with.
-if [ -n "${PEL_WINE_SOUND:-}" ]; then
-  export HOME="$WINE_ROOT/home-$PEL_WINE_SOUND"
-  wine_home "$HOME" "$PEL_WINE_SOUND"
-fi
 exec wine "$@"
