@@ -22,6 +22,7 @@ wine_make_template() {
   if [ ! -f "$WINE_ROOT/template/.ready" ]; then
     tmp="$(mktemp -d "$WINE_ROOT/.template-XXXXXX")"
     (
+      set -e
       export WINEPREFIX="$tmp"
       unset DISPLAY
       # No Mono or Gecko installers: the tests need neither.
@@ -30,7 +31,13 @@ wine_make_template() {
       wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d alsa /f >>"$tmp.log" 2>&1
       wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >>"$tmp.log" 2>&1
       wineserver -w
-    ) || { echo "wine_prefix: the template prefix could not be made:" >&2; cat "$tmp.log" >&2; rm -rf "$tmp"; return 1; }
+    ) || {
+      echo "wine_prefix: the template prefix could not be made:" >&2
+      cat "$tmp.log" >&2
+      rm -rf "$tmp" "$tmp.log"
+      flock -u "$lock"
+      return 1
+    }
     rm -f "$tmp.log"
     touch "$tmp/.ready"
     rm -rf "$WINE_ROOT/template"
@@ -42,14 +49,17 @@ wine_make_template() {
 
 # wine_copy_prefix DIR: a prefix of its own in DIR, made from the template.
 # A prefix is some 600 MB, nearly all of it the system's DLLs, which Wine only
-# reads: those are hard links to the template's, the registry files (which
-# Wine rewrites) real copies.
+# reads: those are hard links to the template's, the registry files and the
+# update stamp (which Wine rewrites) real copies.
 wine_copy_prefix() {
   wine_make_template || return 1
   rm -rf "$1"
   cp -al "$WINE_ROOT/template" "$1" || return 1
-  local reg
-  for reg in "$WINE_ROOT"/template/*.reg; do cp --remove-destination "$reg" "$1/"; done
+  local file
+  for file in "$WINE_ROOT"/template/*.reg "$WINE_ROOT"/template/.update-timestamp; do
+    [ -f "$file" ] && cp --remove-destination "$file" "$1/"
+  done
+  return 0
 }
 
 # wine_home DIR [null|none]: a HOME for Wine whose ALSA default device is a null
