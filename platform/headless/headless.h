@@ -68,4 +68,12 @@ std::vector<PlayedSound> PlayedSounds();
 // a real output would, as interleaved 16-bit samples.
 std::vector<std::int16_t> MixOutput(std::uint64_t frames);
 
+// The same output a stretch at a time, as it is played: the next `frames`
+// frames after those the earlier calls gave (the first call starts at virtual
+// time 0). Stretches mixed this way join into what MixOutput gives for them
+// all, so long as every sound is played before its stretch is mixed; a sound
+// played again starts over at its new time. MixOutput in between starts the
+// decoders over, so a run uses one or the other.
+std::vector<std::int16_t> MixNextOutput(std::uint64_t frames);
+
 }  // namespace plat::headless

@@ -23,13 +23,29 @@ struct Channel {
   bool playing = false;
   bool looping = false;
   std::uint64_t startMicros = 0;
+  // What MixNextOutput has taken from the decoder for the play that started
+  // at streamStart: `streamed` frames, and whether the sound ran out.
+  bool streaming = false;
+  std::uint64_t streamStart = 0;
+  std::uint64_t streamed = 0;
+  bool streamEnded = false;
 };
 
 struct Device {
   bool initialised = false;
   std::map<AudioHandle, Channel> channels;
   AudioHandle nextHandle = 1;
+  std::uint64_t streamedFrames = 0;  // output frames MixNextOutput has given so far
 };
+
+// Float sums of the channels to 16-bit samples, clipped as a real output would.
+std::vector<std::int16_t> ToSamples(const std::vector<float>& sum) {
+  std::vector<std::int16_t> out(sum.size());
+  for (std::size_t i = 0; i < sum.size(); ++i) {
+    out[i] = static_cast<std::int16_t>(std::lround(std::clamp(sum[i], -1.0f, 1.0f) * 32767.0f));
+  }
+  return out;
+}
 
 Device& D() {
   static Device* device = new Device;
@@ -90,11 +106,48 @@ std::vector<std::int16_t> MixOutput(std::uint64_t frames) {
       if (got < want) break;  // a sound that does not loop has ended
     }
   }
-  std::vector<std::int16_t> out(values);
-  for (std::size_t i = 0; i < values; ++i) {
-    out[i] = static_cast<std::int16_t>(std::lround(std::clamp(sum[i], -1.0f, 1.0f) * 32767.0f));
+  return ToSamples(sum);
+}
+
+std::vector<std::int16_t> MixNextOutput(std::uint64_t frames) {
+  Device& d = D();
+  const std::uint64_t begin = d.streamedFrames;
+  const std::uint64_t end = begin + frames;
+  std::vector<float> sum(static_cast<std::size_t>(frames) * audio::kOutputChannels, 0.0f);
+  std::vector<float> scratch(4096 * audio::kOutputChannels);
+  for (auto& entry : d.channels) {
+    Channel& channel = entry.second;
+    if (!channel.playing) continue;
+    if (!channel.streaming || channel.streamStart != channel.startMicros) {  // first mixed, or played again
+      channel.decoder->Rewind();
+      channel.streaming = true;
+      channel.streamStart = channel.startMicros;
+      channel.streamed = 0;
+      channel.streamEnded = false;
+    }
+    const std::uint64_t start = channel.startMicros * audio::kOutputRate / 1000000u;
+    std::uint64_t at = std::max(begin, start + channel.streamed);
+    // A sound played before the stretch began, and not mixed until now, goes
+    // on from where it has got to.
+    while (!channel.streamEnded && start + channel.streamed < at) {
+      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(at - start - channel.streamed, 4096));
+      const std::size_t got = channel.decoder->Read(scratch.data(), want);
+      channel.streamed += got;
+      if (got < want) channel.streamEnded = true;
+    }
+    while (!channel.streamEnded && at < end) {
+      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(end - at, 4096));
+      const std::size_t got = channel.decoder->Read(scratch.data(), want);
+      for (std::size_t i = 0; i < got * audio::kOutputChannels; ++i) {
+        sum[static_cast<std::size_t>(at - begin) * audio::kOutputChannels + i] += scratch[i];
+      }
+      at += got;
+      channel.streamed += got;
+      if (got < want) channel.streamEnded = true;  // a sound that does not loop has ended
+    }
   }
-  return out;
+  d.streamedFrames = end;
+  return ToSamples(sum);
 }
 
 }  // namespace headless
@@ -149,6 +202,7 @@ void AudioFree() {
   Device& d = D();
   d.initialised = false;
   d.channels.clear();
+  d.streamedFrames = 0;
 }
 
 std::uint64_t AudioChannelGetPosition(AudioHandle handle) {

@@ -347,4 +347,45 @@ TEST_F(HeadlessAudio, LoudSoundsAreSummedAndClippedAndLoopingOnesRepeat) {
   EXPECT_NEAR(mix[(at + 950) * 2], 30000, 2);  // only the looping copy is left
 }
 
+TEST_F(HeadlessAudio, MixedAStretchAtATimeTheOutputIsTheWholeMix) {
+  GLWindow w("AudioStretches", 16, 16);
+  // A tone with a ramp, so that a sample out of place shows; one sound
+  // played at the start, one later, looping, and loud enough together to clip.
+  std::vector<std::int16_t> samples;
+  for (int i = 0; i < 3000; ++i) samples.insert(samples.end(), {static_cast<std::int16_t>(i * 9), static_cast<std::int16_t>(-i * 7)});
+  std::string error;
+  ASSERT_TRUE(capture::WriteWav("ramp.wav", samples, 2, 44100, &error)) << error;
+  ASSERT_TRUE(plat::AudioInit(-1, 44100, 0, nullptr));
+  const plat::AudioHandle first = plat::AudioStreamCreateFile(false, "ramp.wav", 0, 0, 0);
+  const plat::AudioHandle second = plat::AudioStreamCreateFile(false, "ramp.wav", 0, 0, plat::AUDIO_SAMPLE_LOOP);
+  ASSERT_NE(first, 0u);
+  ASSERT_NE(second, 0u);
+  headless::SetFramesPerSecond(30);
+  const std::uint64_t startFrame = headless::ClockMicros() * 44100 / 1000000;
+  // As the capture does: after each frame, the stretch up to its end.
+  std::vector<std::int16_t> streamed;
+  std::uint64_t mixed = 0;
+  auto mixUpToNow = [&] {
+    const std::uint64_t now = headless::ClockMicros() * 44100 / 1000000;
+    const std::vector<std::int16_t> stretch = headless::MixNextOutput(now - mixed);
+    streamed.insert(streamed.end(), stretch.begin(), stretch.end());
+    mixed = now;
+  };
+  mixUpToNow();
+  ASSERT_TRUE(plat::AudioStreamPlay(first, false, 0));
+  for (int frame = 0; frame < 6; ++frame) {
+    if (frame == 2) {
+      ASSERT_TRUE(plat::AudioStreamPlay(second, false, plat::AUDIO_SAMPLE_LOOP));
+    }
+    PresentFrames(w.dc, 1);
+    mixUpToNow();
+  }
+  headless::SetFramesPerSecond(60);
+  ASSERT_GT(mixed, startFrame + 6000u);
+  const std::vector<std::int16_t> whole = headless::MixOutput(mixed);
+  ASSERT_EQ(streamed.size(), whole.size());
+  EXPECT_TRUE(streamed == whole) << "the stretches differ from the whole mix";
+  EXPECT_NE(whole[(startFrame + 2999) * 2], 0) << "the ramp is in the mix";
+}
+
 }  // namespace

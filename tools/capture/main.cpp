@@ -1,10 +1,12 @@
 // main.cpp - the capture tool: runs the show's own WinMain on the headless
 // backend and records what it presents.
 //
-// The setup dialog is answered with the chosen mode, every presented frame is
-// piped to ffmpeg (H.264) and digested, the frame in the middle of each clock
-// second is kept as a PNG for the contact sheet, and afterwards the silent
-// audio device's output is mixed into a WAV and muxed into the video.
+// The setup dialog is answered with the chosen mode. Every presented frame is
+// handed to the frame pipeline, whose threads digest it, feed it to ffmpeg
+// (H.264) and keep the frame in the middle of each clock second as a PNG for
+// the contact sheet; the renderer goes on meanwhile. Once the show has ended,
+// the silent audio device's output is mixed into a WAV and an AAC track while
+// the encoder finishes, and the two tracks are muxed into the video.
 #include <unistd.h>
 
 #include <chrono>
@@ -84,8 +86,9 @@ class ProgressBar {
 // pipeline; digests, encoding and the kept frames are the pipeline's threads'.
 class Recorder {
  public:
-  Recorder(const capture::Options& options, const fs::path& framesDir, capture::PipedProcess* video)
-      : options_(options), framesDir_(framesDir),
+  Recorder(const capture::Options& options, const fs::path& framesDir, capture::PipedProcess* video,
+           capture::PipedProcess* sound)
+      : options_(options), framesDir_(framesDir), soundEncoder_(sound),
         progress_(static_cast<std::uint64_t>(kShowSeconds) * options.framesPerTick + 1),
         pipeline_(Settings(video)) {
     sheet_.resize(kShowSeconds);
@@ -110,6 +113,7 @@ class Recorder {
     // The middle of each clock second stands for that second.
     const bool keep = indexInSecond_ == options_.framesPerTick / 2 && second >= 0 && second < kShowSeconds;
     pipeline_.Submit(frame.pixels, frame.width, frame.height, frame.index, second, keep);
+    MixSound(frame.index);
     ++indexInSecond_;
     progress_.Update(frame.index + 1, second);
   }
@@ -138,6 +142,10 @@ class Recorder {
   }
 
   const std::vector<capture::SheetEntry>& Sheet() const { return sheet_; }
+  // The device's output from the first frame to the end of the last one.
+  const std::vector<std::int16_t>& Sound() const { return sound_; }
+  // Whether the sound encoder took all of it.
+  bool SoundStreamed() const { return soundEncoder_ != nullptr && !soundBroken_; }
   std::vector<std::string> Errors() {
     std::lock_guard<std::mutex> lock(errorsMutex_);
     return errors_;
@@ -159,6 +167,21 @@ class Recorder {
     return settings;
   }
 
+  // The sound the silent device put out while the frame was shown, mixed as
+  // the show goes (cheap beside a frame) and handed to the sound encoder, so
+  // its track is ready when the show ends. The pipe holds seconds of sound.
+  void MixSound(std::uint64_t frameIndex) {
+    const std::uint64_t end = (frameIndex + 1) * static_cast<std::uint64_t>(plat::audio::kOutputRate) /
+                              static_cast<std::uint64_t>(options_.framesPerTick);
+    const std::vector<std::int16_t> stretch = plat::headless::MixNextOutput(end - soundFrames_);
+    soundFrames_ = end;
+    sound_.insert(sound_.end(), stretch.begin(), stretch.end());
+    if (soundEncoder_ != nullptr && !soundBroken_ &&
+        !soundEncoder_->Write(stretch.data(), stretch.size() * sizeof(std::int16_t))) {
+      soundBroken_ = true;
+    }
+  }
+
   // On a pipeline thread; each clock second has its own sheet entry.
   void Keep(const capture::PipelineFrame& frame) {
     capture::SheetEntry& entry = sheet_[static_cast<std::size_t>(frame.second)];
@@ -178,6 +201,10 @@ class Recorder {
 
   const capture::Options& options_;
   fs::path framesDir_;
+  capture::PipedProcess* soundEncoder_;
+  std::vector<std::int16_t> sound_;
+  std::uint64_t soundFrames_ = 0;
+  bool soundBroken_ = false;
   ProgressBar progress_;
   std::FILE* digests_ = nullptr;
   std::vector<capture::SheetEntry> sheet_;
@@ -210,9 +237,18 @@ std::vector<std::string> EncoderArguments(const std::string& ffmpeg, const captu
           "-crf", "18", "-pix_fmt", "yuv420p", output.string()};
 }
 
+// The soundtrack as the show plays it: 16-bit stereo samples on standard
+// input (or from `sound`, a WAV file, when it is not empty).
 std::vector<std::string> AacArguments(const std::string& ffmpeg, const fs::path& sound, const fs::path& output) {
-  return {ffmpeg, "-hide_banner", "-loglevel", "error", "-y", "-i", sound.string(), "-c:a", "aac", "-b:a", "192k",
-          output.string()};
+  std::vector<std::string> input = {"-i", sound.string()};
+  if (sound.empty()) {
+    input = {"-f", "s16le", "-ar", std::to_string(plat::audio::kOutputRate), "-ac",
+             std::to_string(plat::audio::kOutputChannels), "-i", "pipe:0"};
+  }
+  std::vector<std::string> args = {ffmpeg, "-hide_banner", "-loglevel", "error", "-y"};
+  args.insert(args.end(), input.begin(), input.end());
+  args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k", output.string()});
+  return args;
 }
 
 // Both tracks copied as they are; the index goes to the front, so the video
@@ -278,10 +314,13 @@ int main(int argc, char** argv) {
   if (!ffmpeg.empty() && !encoder.Start(EncoderArguments(ffmpeg, options, silentVideo), &error)) {
     problems.push_back(error);
   }
+  capture::PipedProcess aacEncoder;
+  if (encoder.Running() && !aacEncoder.Start(AacArguments(ffmpeg, "", aacTrack), &error)) problems.push_back(error);
 
   std::fprintf(stderr, "capture: %d x %d, 32 bits, FPS line %s, %d frames per clock tick, into %s\n", options.width,
                options.height, options.fpsLine ? "on" : "off", options.framesPerTick, outDir.string().c_str());
-  Recorder recorder(options, framesDir, encoder.Running() ? &encoder : nullptr);
+  Recorder recorder(options, framesDir, encoder.Running() ? &encoder : nullptr,
+                    aacEncoder.Running() ? &aacEncoder : nullptr);
   plat::headless::SetFramesPerSecond(options.framesPerTick);
   plat::headless::SetDialogClicks(capture::DialogClicksFor(options));
   plat::headless::SetFrameSink([&](const plat::headless::PresentedFrame& frame) { recorder.OnFrame(frame); });
@@ -295,13 +334,15 @@ int main(int argc, char** argv) {
   if (frames == 0) {
     recorder.FinishVideo();
     encoder.Finish();
+    aacEncoder.Finish();
+    fs::remove(aacTrack, fsError);
     fs::remove(silentVideo, fsError);
     std::fprintf(stderr, "capture: the show presented no frame (see the messages above); nothing was recorded\n");
     return 1;
   }
 
-  // While the encoder works through the frames still queued, the soundtrack,
-  // its AAC track and the contact sheet are made beside it.
+  // While the encoder works through the frames still queued, the soundtrack's
+  // AAC track is finished and the WAV and the contact sheet are made beside it.
   recorder.FinishFrames();
   const bool encoding = encoder.Running();
   int encoderStatus = -1;
@@ -310,18 +351,14 @@ int main(int argc, char** argv) {
     if (encoding) encoderStatus = encoder.Finish();
   });
 
-  // The device's output from the first frame to the end of the last one.
-  const std::uint64_t soundFrames =
-      frames * static_cast<std::uint64_t>(plat::audio::kOutputRate) / static_cast<std::uint64_t>(options.framesPerTick);
-  const std::vector<std::int16_t> sound = plat::headless::MixOutput(soundFrames);
-  const bool haveSound = capture::WriteWav(soundFile.string(), sound, plat::audio::kOutputChannels,
+  const bool soundStreamed = recorder.SoundStreamed();
+  bool haveAac = aacEncoder.Running() && aacEncoder.Finish() == 0 && soundStreamed;
+  const bool haveSound = capture::WriteWav(soundFile.string(), recorder.Sound(), plat::audio::kOutputChannels,
                                            plat::audio::kOutputRate, &error);
   if (!haveSound) problems.push_back(error);
   if (plat::headless::PlayedSounds().empty()) problems.push_back("the show played no soundtrack; the video is silent");
-  capture::PipedProcess aacEncoder;
-  if (haveSound && encoding && !aacEncoder.Start(AacArguments(ffmpeg, soundFile, aacTrack), &error)) {
-    problems.push_back(error);
-  }
+  // Should the track made as the show went have failed, it is made again from the WAV.
+  if (encoding && haveSound && !haveAac) haveAac = capture::Run(AacArguments(ffmpeg, soundFile, aacTrack)) == 0;
 
   char title[160];
   std::snprintf(title, sizeof title, "pelorama   %d x %d, 32 bits%s   %d frames per clock second", options.width,
@@ -333,7 +370,6 @@ int main(int argc, char** argv) {
   const bool haveSheet = capture::WritePng(sheetFile.string(), sheet.rgb.data(), sheet.width, sheet.height, &error);
   if (!haveSheet) problems.push_back(error);
 
-  const bool haveAac = aacEncoder.Running() && aacEncoder.Finish() == 0;
   videoDone.join();
   for (const std::string& e : recorder.Errors()) problems.push_back(e);
   const bool haveSilentVideo = encoderStatus == 0 && !recorder.VideoBroken();
