@@ -47,9 +47,6 @@ int InitRenderer() {
     if (!LoadPictureTexture(picture.path, picture.texture)) return 0;
   }
 
-  // Made once for the show; one left by an earlier initialisation in this
-  // process (tests make many) is given back rather than dropped.
-  if (g_quadric != nullptr) gluDeleteQuadric(g_quadric);
   g_quadric = gluNewQuadric();
   if (g_quadric != nullptr) {  // null only when memory runs out; GLU would crash on it
     gluQuadricNormals(g_quadric, GLU_FLAT);

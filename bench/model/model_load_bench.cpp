@@ -1,7 +1,8 @@
 // model_load_bench.cpp - time and peak memory of building the model (whole-file
 // read, parse, assembly) from generated tubes of 10k, 100k and 1M triangles with
 // a full TXUV map and a VMAD seam; with Assimp installed, the same files imported
-// by Assimp without post-processing, and the ratio of the two.
+// by Assimp without post-processing, and the ratio of the two. With
+// --write-tube=N FILE it only writes the tube of N triangles.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -153,6 +154,10 @@ int PeakOf(const char* what, const char* path) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strncmp(argv[1], "--peak-of=", 10) == 0) return PeakOf(argv[1] + 10, argv[2]);
+  // --write-tube=TRIANGLES FILE: the benchmark's tube, for timing whole processes on it.
+  if (argc == 3 && std::strncmp(argv[1], "--write-tube=", 13) == 0) {
+    return lwo_writer::WriteFile(argv[2], BuildGridModelLwo(static_cast<std::uint32_t>(std::atol(argv[1] + 13)))) ? 0 : 1;
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

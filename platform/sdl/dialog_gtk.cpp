@@ -15,6 +15,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -352,6 +353,23 @@ GtkWidget* MakeControl(const DialogControl& item, GtkWidget** groupNone, std::ve
   }
 }
 
+// The template's place, moved as little as needed to keep the whole dialog on
+// the work area of the monitor it starts on, as the desktop's dialog manager
+// does (at 640 x 480 the template's place would put its right edge past the
+// screen's).
+void PlaceOnScreen(GtkWindow* window, int x, int y) {
+  GtkRequisition size{};
+  gtk_widget_get_preferred_size(GTK_WIDGET(window), nullptr, &size);
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  if (GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y)) {
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(monitor, &area);
+    x = std::max(area.x, std::min(x, area.x + area.width - size.width));
+    y = std::max(area.y, std::min(y, area.y + area.height - size.height));
+  }
+  gtk_window_move(window, x, y);
+}
+
 }  // namespace
 
 std::intptr_t DialogBoxParam(InstanceHandle, int resourceId, WindowHandle, DialogProc proc, LParam initParam) {
@@ -388,7 +406,6 @@ std::intptr_t DialogBoxParam(InstanceHandle, int resourceId, WindowHandle, Dialo
   const BaseUnits base = MeasureBaseUnits(window, family, pointSize);
   auto px = [&](int du) { return ToPixels(du, base.x, 4); };
   auto py = [&](int du) { return ToPixels(du, base.y, 8); };
-  gtk_window_move(GTK_WINDOW(window), px(dialogTemplate->x), py(dialogTemplate->y));
 
   GtkWidget* fixed = gtk_fixed_new();
   gtk_widget_set_size_request(fixed, px(dialogTemplate->width), py(dialogTemplate->height));
@@ -466,6 +483,8 @@ std::intptr_t DialogBoxParam(InstanceHandle, int resourceId, WindowHandle, Dialo
   }
 
   const bool setFocus = Send(dialog, WM_INITDIALOG, reinterpret_cast<WParam>(firstTabStopControl), initParam);
+
+  PlaceOnScreen(GTK_WINDOW(window), px(dialogTemplate->x), py(dialogTemplate->y));
 
   // The dialog shows even when its template does not say visible.
   dialog->visible = true;

@@ -3,6 +3,7 @@
 #include "app/win_main.h"
 
 #include <GL/gl.h>
+#include <GL/glu.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "app/program_state.h"
 #include "app/setup_dialog.h"
 #include "display/display_window.h"
+#include "display/renderer_init.h"
 #include "model/lwo_model.h"
 #include "platform/scripted/script.h"
 #include "platform/scripted/script_dialog.h"
@@ -74,6 +76,7 @@ class WinMainTest : public ::testing::Test {
   }
   void TearDown() override {
     CloseLogs();
+    ReleaseQuadric();
     plat::script::Reset();
   }
 
@@ -82,6 +85,12 @@ class WinMainTest : public ::testing::Test {
     if (g_initLog != nullptr) std::fclose(g_initLog);
     if (g_errorLog != nullptr) std::fclose(g_errorLog);
     g_initLog = g_errorLog = nullptr;
+  }
+
+  // Likewise the tunnel's quadric, which the program keeps to the process's end.
+  static void ReleaseQuadric() {
+    if (g_quadric != nullptr) gluDeleteQuadric(g_quadric);
+    g_quadric = nullptr;
   }
 
   int Run() {

@@ -18,6 +18,7 @@
 namespace {
 
 using testing_support::EncodeJpeg;
+using testing_support::WithClaimedSize;
 using testing_support::JpegKind;
 using testing_support::Near;
 using testing_support::Rgb;
@@ -138,18 +139,6 @@ TEST(ReadJpegImage, AFileCutInsideItsPictureDataStillGivesTheWholeImage) {
   EXPECT_TRUE(Near(image->pixels, kRed));
 }
 
-// `jpeg` with its frame header claiming `width` x `height` pixels; its data
-// stays that of the picture it was made from.
-std::string Claiming(std::string jpeg, unsigned width, unsigned height) {
-  std::size_t sof = jpeg.find("\xFF\xC0");
-  if (sof == std::string::npos) sof = jpeg.find("\xFF\xC2");
-  jpeg[sof + 5] = static_cast<char>(height >> 8);
-  jpeg[sof + 6] = static_cast<char>(height & 0xFF);
-  jpeg[sof + 7] = static_cast<char>(width >> 8);
-  jpeg[sof + 8] = static_cast<char>(width & 0xFF);
-  return jpeg;
-}
-
 // Pictures a texture cannot hold, and pictures whose few bytes claim far more
 // pixels than they hold, are refused before they cost what they claim: no
 // image, one line naming the file and the reason. A picture just within the
@@ -170,13 +159,13 @@ TEST(ReadJpegImage, PicturesLargerThanATextureOrThanTheirDataAreRefused) {
   } cases[] = {
       {"sides at the largest", small, 64, ""},
       {"a width above the largest", small, 63, "64 x 48 pixels, a side longer than the largest texture's (63)"},
-      {"a height above the largest", Claiming(small, 48, 64), 63, "48 x 64 pixels, a side longer"},
-      {"60000 x 60000 claimed", Claiming(small, 60000, 60000), 16384, "60000 x 60000 pixels, a side longer"},
-      {"more than 2^28 pixels", Claiming(small, 20000, 20000), 0,
+      {"a height above the largest", WithClaimedSize(small, 48, 64), 63, "48 x 64 pixels, a side longer"},
+      {"60000 x 60000 claimed", WithClaimedSize(small, 60000, 60000), 16384, "60000 x 60000 pixels, a side longer"},
+      {"more than 2^28 pixels", WithClaimedSize(small, 20000, 20000), 0,
        "20000 x 20000 pixels, more than a texture may hold (268435456)"},
-      {"16000 x 16000 claimed by the data of 64 x 48", Claiming(small, 16000, 16000), 16384,
+      {"16000 x 16000 claimed by the data of 64 x 48", WithClaimedSize(small, 16000, 16000), 16384,
        "its data ends before its 16000 x 16000 pixels do"},
-      {"the same, progressive", Claiming(progressive, 16000, 16000), 16384,
+      {"the same, progressive", WithClaimedSize(progressive, 16000, 16000), 16384,
        "its data ends before its 16000 x 16000 pixels do"},
       {"cut short, but cheap", small.substr(0, small.size() * 3 / 4), 16384, ""},
   };
@@ -339,7 +328,7 @@ TEST_F(MipmappedTexture, FilesItCannotReadMakeNoTextureAndLeaveTheNameAlone) {
   GLint largest = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
   ASSERT_GT(largest, 0);
-  files.push_back({"wide.jpg", Claiming(EncodeJpeg(16, 8, [](int, int) { return kRed; }),
+  files.push_back({"wide.jpg", WithClaimedSize(EncodeJpeg(16, 8, [](int, int) { return kRed; }),
                                         static_cast<unsigned>(largest) + 1, 8)});
   for (const auto& [name, bytes] : files) WriteFile(name, bytes);
   files.push_back({"data/redmetal.jpg", ""});  // missing: never written

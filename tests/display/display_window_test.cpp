@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "app/program_state.h"
+#include "display/renderer_init.h"
 #include "platform/scripted/script.h"
 #include "tests/support/show_data_fixture.h"
 #include "tests/support/test_support.h"
@@ -41,6 +42,9 @@ class DisplayWindowTest : public ::testing::Test {
     std::fclose(g_errorLog);
     std::fclose(g_initLog);
     g_errorLog = g_initLog = nullptr;
+    // The program keeps the tunnel's quadric to the process's end; each test gives its own back.
+    if (g_quadric != nullptr) gluDeleteQuadric(g_quadric);
+    g_quadric = nullptr;
     plat::script::Reset();
   }
 

@@ -49,6 +49,15 @@ dlg_click() {
   sleep 0.3
 }
 
+# dlg_whole_on_screen ID WIDTH HEIGHT: whether the window's client area lies
+# inside a screen of that size.
+dlg_whole_on_screen() {
+  local size origin
+  size="$(e2e_window_size "$1")"
+  origin="$(e2e_window_origin "$1")"
+  (( ${origin%,*} >= 0 && ${origin#*,} >= 0 && ${origin%,*} + ${size%x*} <= $2 && ${origin#*,} + ${size#*x} <= $3 ))
+}
+
 # dlg_show_window [TIMEOUT]: the id of the show's window "tavrin/pe" once it is
 # viewable.
 dlg_show_window() { e2e_wait_window "tavrin/pe" "${1:-60}"; }

@@ -11,6 +11,9 @@ e2e_workdir
 e2e_start_show
 dlg_wait_dialog
 e2e_screenshot "$E2E_TMP/dialog.png"
+# The template's place would put the dialog's right edge past 640: it is moved
+# to stay whole on the screen.
+dlg_whole_on_screen "$DLG_ID" 640 480 || e2e_fail "the dialog runs off the 640x480 screen"
 e2e_key "$DLG_ID" Return
 SHOW_ID="$(dlg_show_window 120)" || e2e_fail "Enter opened no show window"
 e2e_wait_gone PeloramA 30 || e2e_fail "the dialog stayed on the screen"

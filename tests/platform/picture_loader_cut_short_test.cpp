@@ -19,6 +19,8 @@ using testing_support::Rgb;
 using testing_support::TempWorkingDir;
 using testing_support::WriteFile;
 
+constexpr unsigned kWidth = 640;  // of every picture here
+
 // `jpeg` with a comment marker before its end marker (so nothing after the
 // picture data may be taken on trust, and it is decoded in full at loading),
 // the picture data cut to `keep` of itself, and a frame header claiming
@@ -28,12 +30,8 @@ std::string Damaged(std::string jpeg, double keep, unsigned height) {
   const std::size_t data = sos + 2 + ((static_cast<unsigned char>(jpeg[sos + 2]) << 8) | static_cast<unsigned char>(jpeg[sos + 3]));
   const std::size_t end = jpeg.size() - 2;  // the end marker
   const std::size_t kept = data + static_cast<std::size_t>((end - data) * keep);
-  std::string out = jpeg.substr(0, kept) + std::string("\xFF\xFE\x00\x04hi", 6) + jpeg.substr(end);
-  std::size_t sof = out.find("\xFF\xC0");
-  if (sof == std::string::npos) sof = out.find("\xFF\xC2");
-  out[sof + 5] = static_cast<char>(height >> 8);
-  out[sof + 6] = static_cast<char>(height & 0xFF);
-  return out;
+  return testing_support::WithClaimedSize(jpeg.substr(0, kept) + std::string("\xFF\xFE\x00\x04hi", 6) + jpeg.substr(end),
+                                          kWidth, height);
 }
 
 TEST(PictureLoaderCutShort, PicturesClaimingMoreThanTheirDataAreRefusedWhenCostly) {
@@ -41,8 +39,8 @@ TEST(PictureLoaderCutShort, PicturesClaimingMoreThanTheirDataAreRefusedWhenCostl
   const auto busy = [](int x, int y) {
     return Rgb{static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 13), 99};
   };
-  const std::string jpeg = EncodeJpeg(640, 48, busy);
-  const std::string progressive = EncodeJpeg(640, 48, busy, testing_support::JpegKind::Progressive);
+  const std::string jpeg = EncodeJpeg(kWidth, 48, busy);
+  const std::string progressive = EncodeJpeg(kWidth, 48, busy, testing_support::JpegKind::Progressive);
   struct Case {
     const char* name;
     std::string bytes;
@@ -65,7 +63,7 @@ TEST(PictureLoaderCutShort, PicturesClaimingMoreThanTheirDataAreRefusedWhenCostl
     if (picture == nullptr) continue;
     std::int32_t width = 0;
     EXPECT_GE(picture->get_Width(&width), 0);
-    EXPECT_EQ(width, plat::MulDiv(640, 2540, 96));
+    EXPECT_EQ(width, plat::MulDiv(kWidth, 2540, 96));
     picture->Release();
   }
 }

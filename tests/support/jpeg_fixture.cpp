@@ -69,6 +69,17 @@ std::string EncodeJpeg(int width, int height, const std::function<Rgb(int x, int
   return bytes;
 }
 
+std::string WithClaimedSize(std::string jpeg, unsigned width, unsigned height) {
+  std::size_t sof = jpeg.find("\xFF\xC0");
+  if (sof == std::string::npos) sof = jpeg.find("\xFF\xC2");
+  if (sof == std::string::npos || sof + 9 > jpeg.size()) throw std::invalid_argument("no frame header");
+  jpeg[sof + 5] = static_cast<char>(height >> 8);
+  jpeg[sof + 6] = static_cast<char>(height & 0xFF);
+  jpeg[sof + 7] = static_cast<char>(width >> 8);
+  jpeg[sof + 8] = static_cast<char>(width & 0xFF);
+  return jpeg;
+}
+
 void WriteJpeg(const std::string& path, int width, int height, const std::function<Rgb(int x, int y)>& pixel,
                JpegKind kind, int quality) {
   WriteFile(path, EncodeJpeg(width, height, pixel, kind, quality));

@@ -26,6 +26,10 @@ enum class JpegKind {
 std::string EncodeJpeg(int width, int height, const std::function<Rgb(int x, int y)>& pixel,
                        JpegKind kind = JpegKind::Colour, int quality = 95);
 
+// `jpeg` (baseline or progressive) with its frame header claiming `width` x
+// `height` pixels; its data stays that of the picture it was made from.
+std::string WithClaimedSize(std::string jpeg, unsigned width, unsigned height);
+
 // Writes it to `path`, making folders as needed.
 void WriteJpeg(const std::string& path, int width, int height, const std::function<Rgb(int x, int y)>& pixel,
                JpegKind kind = JpegKind::Colour, int quality = 95);
