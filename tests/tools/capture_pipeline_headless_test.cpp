@@ -33,6 +33,17 @@ std::vector<unsigned char> FrameBytes(std::uint64_t index) {
   return bytes;
 }
 
+// Frames 0 to count - 1 through the pipeline, as the renderer hands them
+// over, frame `kept` to be kept; then waits for all of them.
+void SubmitAndFinish(FramePipeline& pipeline, std::uint64_t count, std::uint64_t kept) {
+  std::vector<unsigned char> buffer;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    buffer = FrameBytes(i);
+    pipeline.Submit(&buffer, kWidth, kHeight, i, 0, i == kept);
+  }
+  pipeline.Finish();
+}
+
 // A gate the encoder waits at until the test opens it.
 class Gate {
  public:
@@ -128,12 +139,7 @@ TEST(FramePipeline, WithoutPreparationTheEncoderTakesTheRgbRowsAndWithoutEncoder
     settings.keep = [&](const PipelineFrame&) { ++keptFrames; };
     settings.workers = 1;
     FramePipeline pipeline(settings);
-    std::vector<unsigned char> buffer;
-    for (std::uint64_t i = 0; i < 20; ++i) {
-      buffer = FrameBytes(i);
-      pipeline.Submit(&buffer, kWidth, kHeight, i, 0, i == 3);
-    }
-    pipeline.Finish();
+    SubmitAndFinish(pipeline, 20, 3);
     ASSERT_EQ(pipeline.Digests().size(), 20u) << withEncoder;
     EXPECT_EQ(keptFrames, 1) << withEncoder;
     if (withEncoder) {
@@ -202,12 +208,7 @@ TEST(FramePipeline, AnEncoderThatStopsTakingFramesIsReportedAndTheFramesAreStill
     settings.keep = [&](const PipelineFrame&) { ++keptFrames; };
     settings.workers = 1;
     FramePipeline pipeline(settings);
-    std::vector<unsigned char> buffer;
-    for (std::uint64_t i = 0; i < 12; ++i) {
-      buffer = FrameBytes(i);
-      pipeline.Submit(&buffer, kWidth, kHeight, i, 0, i == 10);
-    }
-    pipeline.Finish();
+    SubmitAndFinish(pipeline, 12, 10);
     EXPECT_TRUE(pipeline.EncoderStopped()) << c.what;
     EXPECT_EQ(pipeline.EncoderStoppedAt(), 7u) << c.what;
     EXPECT_EQ(encoded, (std::vector<std::uint64_t>{0, 1, 2, 3, 4, 5, 6})) << c.what << ": nothing after the refusal";
