@@ -1,36 +1,23 @@
 // audio_output.cpp - the audio operations over SDL2 audio output.
 //
-// One output device, opened at 44100 Hz stereo float; every handle is a decoder
-// from common/audio_decoders, mixed by SDL's audio thread. Handles are opened
-// and started from the program's thread under the device lock. Whether a device
-// exists is only known once it is opened: without a sound card SDL's ALSA
-// driver starts but opening fails, so AudioInit opens the device itself.
+// One output device, opened at 44100 Hz stereo float; every handle is a
+// channel of common/audio_mixer (a decoder from common/audio_decoders), mixed
+// by SDL's audio thread. Whether a device exists is only known once it is
+// opened: without a sound card SDL's ALSA driver starts but opening fails, so
+// AudioInit opens the device itself.
 #include <SDL.h>
 
-#include <algorithm>
-#include <map>
-#include <memory>
-#include <vector>
-
-#include "platform/common/audio_decoders.h"
+#include "platform/common/audio_mixer.h"
 #include "platform/platform.h"
 
 namespace plat {
 
 namespace {
 
-struct Channel {
-  std::unique_ptr<audio::Decoder> decoder;
-  bool playing = false;
-  std::uint64_t position = 0;  // frames mixed so far
-};
-
 struct Output {
   SDL_AudioDeviceID device = 0;
   bool subsystemStarted = false;
-  std::map<AudioHandle, Channel> channels;
-  AudioHandle nextHandle = 1;
-  std::vector<float> scratch;
+  audio::ChannelMixer channels;
 };
 
 Output& O() {
@@ -40,34 +27,8 @@ Output& O() {
 
 // SDL's audio thread: sums every playing channel into the buffer.
 void Mix(void*, Uint8* stream, int bytes) {
-  Output& o = O();
-  float* out = reinterpret_cast<float*>(stream);
   const std::size_t frames = static_cast<std::size_t>(bytes) / (sizeof(float) * audio::kOutputChannels);
-  std::fill(out, out + frames * audio::kOutputChannels, 0.0f);
-  for (auto& entry : o.channels) {
-    Channel& channel = entry.second;
-    std::size_t done = 0;
-    while (channel.playing && done < frames) {
-      const std::size_t want = std::min(frames - done, o.scratch.size() / audio::kOutputChannels);
-      const std::size_t got = channel.decoder->Read(o.scratch.data(), want);
-      for (std::size_t i = 0; i < got * audio::kOutputChannels; ++i) out[done * audio::kOutputChannels + i] += o.scratch[i];
-      done += got;
-      channel.position += got;
-      if (got < want) channel.playing = false;
-    }
-  }
-  for (std::size_t i = 0; i < frames * audio::kOutputChannels; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
-}
-
-AudioHandle Add(std::unique_ptr<audio::Decoder> decoder) {
-  if (decoder == nullptr) return 0;
-  Output& o = O();
-  SDL_LockAudioDevice(o.device);
-  AudioHandle handle = o.nextHandle++;
-  if (o.nextHandle == 0) o.nextHandle = 1;
-  o.channels[handle].decoder = std::move(decoder);
-  SDL_UnlockAudioDevice(o.device);
-  return handle;
+  O().channels.Mix(reinterpret_cast<float*>(stream), frames);
 }
 
 // Ends SDL's audio if this file started it, so the next AudioInit reads
@@ -80,7 +41,9 @@ void StopSubsystem() {
 
 }  // namespace
 
-std::uint32_t AudioGetVersion() { return AUDIO_VERSION; }
+std::uint32_t AudioGetVersion() {
+  return AUDIO_VERSION;
+}
 
 bool AudioInit(int device, std::uint32_t frequency, std::uint32_t flags, WindowHandle window) {
   Output& o = O();
@@ -111,7 +74,6 @@ bool AudioInit(int device, std::uint32_t frequency, std::uint32_t flags, WindowH
     StopSubsystem();
     return false;
   }
-  o.scratch.assign(static_cast<std::size_t>(std::max<int>(have.samples, 256)) * audio::kOutputChannels, 0.0f);
   return true;
 }
 
@@ -127,63 +89,36 @@ AudioHandle AudioStreamCreateFile(bool inMemory, const void* file, std::uint32_t
   if (O().device == 0 || file == nullptr) return 0;
   auto decoder = audio::OpenStreamDecoder(audio::AudioSource::Of(inMemory, file, offset, length));
   if (decoder != nullptr && (flags & AUDIO_SAMPLE_LOOP) != 0) decoder->SetLooping(true);
-  return Add(std::move(decoder));
+  return O().channels.Add(std::move(decoder));
 }
 
 AudioHandle AudioMusicLoad(bool inMemory, const void* file, std::uint32_t offset, std::uint32_t length,
                            std::uint32_t flags) {
   if (O().device == 0 || file == nullptr) return 0;
-  return Add(audio::OpenMusicDecoder(audio::AudioSource::Of(inMemory, file, offset, length),
-                                     (flags & AUDIO_MUSIC_LOOP) != 0,
-                                     (flags & AUDIO_MUSIC_RAMP) != 0));
+  return O().channels.Add(audio::OpenMusicDecoder(audio::AudioSource::Of(inMemory, file, offset, length),
+                                                  (flags & AUDIO_MUSIC_LOOP) != 0, (flags & AUDIO_MUSIC_RAMP) != 0));
 }
 
 bool AudioStreamPlay(AudioHandle handle, bool flush, std::uint32_t flags) {
-  Output& o = O();
-  if (o.device == 0) return false;
-  SDL_LockAudioDevice(o.device);
-  auto found = o.channels.find(handle);
-  bool ok = found != o.channels.end();
-  if (ok) {
-    Channel& channel = found->second;
-    // Looping once asked for (here or when the music was loaded) stays on.
-    if ((flags & AUDIO_SAMPLE_LOOP) != 0) channel.decoder->SetLooping(true);
-    if (flush) {
-      channel.decoder->Rewind();
-      channel.position = 0;
-    }
-    channel.playing = true;
-  }
-  SDL_UnlockAudioDevice(o.device);
-  return ok;
+  if (O().device == 0) return false;
+  // Looping once asked for (here or when the music was loaded) stays on.
+  return O().channels.Play(handle, flush, (flags & AUDIO_SAMPLE_LOOP) != 0);
 }
 
 void AudioFree() {
   Output& o = O();
   if (o.device != 0) SDL_CloseAudioDevice(o.device);  // the mixing thread ends here
   o.device = 0;
-  o.channels.clear();
+  o.channels.Clear();
   StopSubsystem();
 }
 
 std::uint64_t AudioChannelGetPosition(AudioHandle handle) {
-  Output& o = O();
-  if (o.device == 0) return 0;
-  SDL_LockAudioDevice(o.device);
-  auto found = o.channels.find(handle);
-  std::uint64_t position = found == o.channels.end() ? 0 : found->second.position;
-  SDL_UnlockAudioDevice(o.device);
-  return position;
+  return O().device == 0 ? 0 : O().channels.Position(handle);
 }
 
 bool AudioChannelIsActive(AudioHandle handle) {
-  Output& o = O();
-  if (o.device == 0) return false;
-  SDL_LockAudioDevice(o.device);
-  auto found = o.channels.find(handle);
-  bool active = found != o.channels.end() && found->second.playing;
-  SDL_UnlockAudioDevice(o.device);
-  return active;
+  return O().device != 0 && O().channels.IsActive(handle);
 }
 
 }  // namespace plat

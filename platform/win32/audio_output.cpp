@@ -2,22 +2,19 @@
 // (winmm waveOut).
 //
 // One output device, opened at 44100 Hz, 16-bit stereo; every handle is a
-// decoder from common/audio_decoders (the same libopenmpt and libsndfile code
-// as on Linux). A mixing thread keeps a few buffers queued on the device: each
-// one the device has played is filled again from every playing channel and
-// handed back. Handles are opened and started from the program's thread under
-// the mixer's lock. AudioInit opens the device itself, so no device means
-// failure there, as the program expects.
-#include <algorithm>
+// channel of common/audio_mixer, as on Linux (a decoder from
+// common/audio_decoders: the same libopenmpt and libsndfile code). A mixing
+// thread keeps a few buffers queued on the device: each one the device has
+// played is filled again from every playing channel and handed back.
+// AudioInit opens the device itself, so no device means failure there, as the
+// program expects.
 #include <array>
 #include <atomic>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
-#include "platform/common/audio_decoders.h"
+#include "platform/common/audio_mixer.h"
 #include "platform/win32/win32_internal.h"
 
 // After the system headers it builds on.
@@ -30,12 +27,6 @@ namespace {
 constexpr std::size_t kBufferFrames = 2048;  // about 46 ms each
 constexpr std::size_t kBufferCount = 4;
 
-struct Channel {
-  std::unique_ptr<audio::Decoder> decoder;
-  bool playing = false;
-  std::uint64_t position = 0;  // frames mixed so far
-};
-
 struct Output {
   HWAVEOUT device = nullptr;
   HANDLE bufferDone = nullptr;  // signalled by the device for every buffer played
@@ -43,11 +34,8 @@ struct Output {
   std::array<std::vector<std::int16_t>, kBufferCount> samples;
   std::thread mixer;
   std::atomic<bool> stopping{false};
-  std::mutex lock;  // channels, nextHandle
-  std::map<AudioHandle, Channel> channels;
-  AudioHandle nextHandle = 1;
+  audio::ChannelMixer channels;
   std::vector<float> sum;
-  std::vector<float> scratch;
 };
 
 Output& O() {
@@ -57,26 +45,9 @@ Output& O() {
 
 // Sums every playing channel into one buffer of 16-bit samples.
 void Mix(Output& o, std::int16_t* out, std::size_t frames) {
-  const std::size_t values = frames * audio::kOutputChannels;
-  std::fill(o.sum.begin(), o.sum.begin() + values, 0.0f);
-  {
-    std::lock_guard<std::mutex> hold(o.lock);
-    for (auto& entry : o.channels) {
-      Channel& channel = entry.second;
-      std::size_t done = 0;
-      while (channel.playing && done < frames) {
-        const std::size_t got = channel.decoder->Read(o.scratch.data(), frames - done);
-        for (std::size_t i = 0; i < got * audio::kOutputChannels; ++i) {
-          o.sum[done * audio::kOutputChannels + i] += o.scratch[i];
-        }
-        done += got;
-        channel.position += got;
-        if (done < frames && got == 0) channel.playing = false;
-      }
-    }
-  }
-  for (std::size_t i = 0; i < values; ++i) {
-    const float v = std::clamp(o.sum[i], -1.0f, 1.0f) * 32767.0f;
+  o.channels.Mix(o.sum.data(), frames);
+  for (std::size_t i = 0; i < frames * audio::kOutputChannels; ++i) {
+    const float v = o.sum[i] * 32767.0f;
     out[i] = static_cast<std::int16_t>(v < 0 ? v - 0.5f : v + 0.5f);
   }
 }
@@ -93,16 +64,6 @@ void RunMixer(Output* o) {
     }
     ::WaitForSingleObject(o->bufferDone, 100);
   }
-}
-
-AudioHandle Add(std::unique_ptr<audio::Decoder> decoder) {
-  if (decoder == nullptr) return 0;
-  Output& o = O();
-  std::lock_guard<std::mutex> hold(o.lock);
-  AudioHandle handle = o.nextHandle++;
-  if (o.nextHandle == 0) o.nextHandle = 1;
-  o.channels[handle].decoder = std::move(decoder);
-  return handle;
 }
 
 void CloseDevice(Output& o) {
@@ -126,7 +87,9 @@ void CloseDevice(Output& o) {
 
 }  // namespace
 
-std::uint32_t AudioGetVersion() { return AUDIO_VERSION; }
+std::uint32_t AudioGetVersion() {
+  return AUDIO_VERSION;
+}
 
 bool AudioInit(int device, std::uint32_t frequency, std::uint32_t flags, WindowHandle window) {
   Output& o = O();
@@ -157,7 +120,6 @@ bool AudioInit(int device, std::uint32_t frequency, std::uint32_t flags, WindowH
   // Output waits for AudioStart; the buffers are queued silent until then.
   ::waveOutPause(o.device);
   o.sum.assign(kBufferFrames * audio::kOutputChannels, 0.0f);
-  o.scratch.assign(kBufferFrames * audio::kOutputChannels, 0.0f);
   for (std::size_t i = 0; i < kBufferCount; ++i) {
     o.samples[i].assign(kBufferFrames * audio::kOutputChannels, 0);
     WAVEHDR& header = o.headers[i];
@@ -182,55 +144,34 @@ AudioHandle AudioStreamCreateFile(bool inMemory, const void* file, std::uint32_t
   if (O().device == nullptr || file == nullptr) return 0;
   auto decoder = audio::OpenStreamDecoder(audio::AudioSource::Of(inMemory, file, offset, length));
   if (decoder != nullptr && (flags & AUDIO_SAMPLE_LOOP) != 0) decoder->SetLooping(true);
-  return Add(std::move(decoder));
+  return O().channels.Add(std::move(decoder));
 }
 
 AudioHandle AudioMusicLoad(bool inMemory, const void* file, std::uint32_t offset, std::uint32_t length,
                            std::uint32_t flags) {
   if (O().device == nullptr || file == nullptr) return 0;
-  return Add(audio::OpenMusicDecoder(audio::AudioSource::Of(inMemory, file, offset, length),
-                                     (flags & AUDIO_MUSIC_LOOP) != 0,
-                                     (flags & AUDIO_MUSIC_RAMP) != 0));
+  return O().channels.Add(audio::OpenMusicDecoder(audio::AudioSource::Of(inMemory, file, offset, length),
+                                                  (flags & AUDIO_MUSIC_LOOP) != 0, (flags & AUDIO_MUSIC_RAMP) != 0));
 }
 
 bool AudioStreamPlay(AudioHandle handle, bool flush, std::uint32_t flags) {
-  Output& o = O();
-  if (o.device == nullptr) return false;
-  std::lock_guard<std::mutex> hold(o.lock);
-  auto found = o.channels.find(handle);
-  if (found == o.channels.end()) return false;
-  Channel& channel = found->second;
+  if (O().device == nullptr) return false;
   // Looping once asked for (here or when the music was loaded) stays on.
-  if ((flags & AUDIO_SAMPLE_LOOP) != 0) channel.decoder->SetLooping(true);
-  if (flush) {
-    channel.decoder->Rewind();
-    channel.position = 0;
-  }
-  channel.playing = true;
-  return true;
+  return O().channels.Play(handle, flush, (flags & AUDIO_SAMPLE_LOOP) != 0);
 }
 
 void AudioFree() {
   Output& o = O();
   CloseDevice(o);
-  std::lock_guard<std::mutex> hold(o.lock);
-  o.channels.clear();
+  o.channels.Clear();
 }
 
 std::uint64_t AudioChannelGetPosition(AudioHandle handle) {
-  Output& o = O();
-  if (o.device == nullptr) return 0;
-  std::lock_guard<std::mutex> hold(o.lock);
-  auto found = o.channels.find(handle);
-  return found == o.channels.end() ? 0 : found->second.position;
+  return O().device == nullptr ? 0 : O().channels.Position(handle);
 }
 
 bool AudioChannelIsActive(AudioHandle handle) {
-  Output& o = O();
-  if (o.device == nullptr) return false;
-  std::lock_guard<std::mutex> hold(o.lock);
-  auto found = o.channels.find(handle);
-  return found != o.channels.end() && found->second.playing;
+  return O().device != nullptr && O().channels.IsActive(handle);
 }
 
 }  // namespace plat
