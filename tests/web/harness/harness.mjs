@@ -25,7 +25,8 @@
 //         or an expression string) until it returns a truthy value, which is
 //         returned; the time-out (default 60 s) throws with the console so far.
 //     await page.waitForText(text, { timeout })  until the console has a line
-//         holding `text`; returns that line.
+//         holding `text` (a string, or a RegExp the line matches); returns
+//         that line.
 //     await page.evaluate(fn, arg)               runs fn in the page.
 //     await page.press(key)                      a key as playwright names it
 //         ("Enter", "Escape", "Tab", "ArrowDown", "F1", "a"), to the focus.
@@ -181,15 +182,16 @@ function wrapPage(raw) {
       }
     },
     async waitForText(text, { timeout = kDefaultTimeout } = {}) {
-      const found = () => consoleLines.find((l) => l.text.includes(text));
-      if (found()) return found().text;
+      const matches = (line) => (text instanceof RegExp ? text.test(line) : line.includes(text));
+      const earlier = consoleLines.find((l) => matches(l.text));
+      if (earlier) return earlier.text;
       return await new Promise((resolve, reject) => {
         const timer = setTimeout(() => {
           raw.off('console', listener);
           reject(new Error(`harness: waited ${timeout} ms for "${text}" on the console:\n${consoleText()}`));
         }, timeout);
         const listener = (message) => {
-          if (!message.text().includes(text)) return;
+          if (!matches(message.text())) return;
           clearTimeout(timer);
           raw.off('console', listener);
           resolve(message.text());
