@@ -471,6 +471,8 @@ void PrimitiveScenes() {
 
 void RunScenes() {
   ShowScenes();
+  const GLenum error = glGetError();
+  if (error != GL_NO_ERROR) Fail("GL error " + std::to_string(error) + " in the show's frames");
   ListScene(true);
   ListScene(false);
   PrimitiveScenes();
