@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-dev libegl-mesa0
   libsdl2-dev libgtk-3-dev libx11-dev libxrandr-dev
-  libjpeg62-turbo-dev libfreetype-dev libfontconfig-dev libpng-dev
+  libjpeg62-turbo-dev libstb-dev libfreetype-dev libfontconfig-dev libpng-dev
   libopenmpt-dev libsndfile1-dev libswscale-dev
   fonts-comic-neue fonts-dejavu-core
   ffmpeg
