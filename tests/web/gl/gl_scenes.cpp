@@ -108,11 +108,14 @@ void Fail(const std::string& why) {
   g_failed = true;
 }
 
+void ReadFramebuffer(unsigned char* rgba);
+
 void Save(const std::string& name) {
   std::vector<unsigned char> rgba(static_cast<std::size_t>(g_width) * g_height * 4);
-  glFinish();
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, g_width, g_height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  // glFlush, as the program's present does: all that was called must be
+  // drawn by then.
+  glFlush();
+  ReadFramebuffer(rgba.data());
   const std::string path = g_outDir + "/" + name + ".ppm";
   std::FILE* out = std::fopen(path.c_str(), "wb");
   if (out == nullptr) return Fail("cannot write " + path);
@@ -539,6 +542,24 @@ void RunScenes() {
   std::printf(g_failed ? "gl scenes: FAILED\n" : "gl scenes: done\n");
   std::fflush(stdout);
 }
+
+#ifdef __EMSCRIPTEN__
+// Straight from the WebGL context, past the layer and the emulation, so that
+// what glFlush left is what is read.
+EM_JS(void, ReadCanvas, (int width, int height, unsigned char* rgba), {
+  const gl = Module.ctx;
+  gl.pixelStorei(gl.PACK_ALIGNMENT, 1);
+  gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, HEAPU8.subarray(rgba, rgba + width * height * 4));
+});
+
+void ReadFramebuffer(unsigned char* rgba) { ReadCanvas(g_width, g_height, rgba); }
+#else
+void ReadFramebuffer(unsigned char* rgba) {
+  glFinish();
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, g_width, g_height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+}
+#endif
 
 double NowMs() {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
