@@ -14,9 +14,11 @@
 // - lists_compiled / lists_direct: the same drawing once through display lists
 //   (nested, called through a list base, with glPushAttrib/glPopAttrib round
 //   the base, colours and transforms inside) and once as plain calls.
-// - primitive_*: each primitive the emulation refuses (a quad strip with an
-//   unpaired last vertex, a polygon), quads with a normal given once, and
-//   textures of internal formats 1-4 from other source formats.
+// - primitives, textures: each primitive the emulation refuses (a quad strip
+//   with an unpaired last vertex, a polygon), quads with a normal given once,
+//   GLU's cylinder; textures of internal formats 1-4 from other source formats.
+// - batches: primitives the layer hands over as one draw, with colours given
+//   between them and inside them, the last one just before glFlush.
 //
 // Prints "gl scenes: done" at the end, "gl scenes: FAILED ..." on a failure.
 // With --bench WIDTHxHEIGHT FRAMES (natively) or ?bench=WIDTHxHEIGHT&frames=N
@@ -532,6 +534,42 @@ void PrimitiveScenes() {
   Save("textures");
 }
 
+// Primitives the layer gathers into one draw: a colour given between two of
+// them applies to the second only; one with colours of its own among others;
+// the last one drawn just before the present's glFlush.
+void BatchScene() {
+  ClearScene();
+  glTranslatef(0.0f, 0.0f, -6.0f);
+  auto quad = [](float x, float y) {
+    glBegin(GL_QUADS);
+    glVertex3f(x, y, 0.0f);
+    glVertex3f(x + 1.0f, y, 0.0f);
+    glVertex3f(x + 1.0f, y + 1.0f, 0.0f);
+    glVertex3f(x, y + 1.0f, 0.0f);
+    glEnd();
+  };
+  glColor3f(1.0f, 0.2f, 0.2f);
+  quad(-2.5f, 0.3f);
+  glColor3f(0.2f, 1.0f, 0.2f);
+  glBegin(GL_TRIANGLES);
+  glVertex3f(-1.2f, 0.3f, 0.0f);
+  glVertex3f(-0.2f, 0.3f, 0.0f);
+  glVertex3f(-0.7f, 1.3f, 0.0f);
+  glEnd();
+  glBegin(GL_TRIANGLES);
+  glColor3f(0.2f, 0.3f, 1.0f);
+  glVertex3f(0.2f, 0.3f, 0.0f);
+  glColor3f(1.0f, 1.0f, 0.2f);
+  glVertex3f(1.2f, 0.3f, 0.0f);
+  glVertex3f(0.7f, 1.3f, 0.0f);
+  glEnd();
+  quad(1.5f, 0.3f);  // in the colour the triangles left
+  glColor4f(0.8f, 0.4f, 1.0f, 1.0f);
+  quad(-2.5f, -1.5f);
+  quad(-1.0f, -1.5f);
+  Save("batches");
+}
+
 void RunScenes() {
   ShowScenes();
   const GLenum error = glGetError();
@@ -539,6 +577,7 @@ void RunScenes() {
   ListScene(true);
   ListScene(false);
   PrimitiveScenes();
+  BatchScene();
   std::printf(g_failed ? "gl scenes: FAILED\n" : "gl scenes: done\n");
   std::fflush(stdout);
 }
