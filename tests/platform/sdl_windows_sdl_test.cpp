@@ -255,12 +255,34 @@ TEST_F(SdlWindowTest, MinimisingSaysSoWithAZeroSizeAndSwapsGoOn) {
 }
 
 // Keys pressed on the X server's keyboard (XTest) reach the focused window as
-// the desktop's key messages with virtual-key codes; Alt+F4 asks it to close.
+// the desktop's key messages with virtual-key codes, from the moment the X
+// server gives the show's fullscreen window the focus; Alt+F4 asks it to
+// close.
 TEST_F(SdlWindowTest, KeysFromTheKeyboardArriveAsKeyMessages) {
-  ASSERT_NE(MakeWindow(64, 64, plat::WS_OVERLAPPEDWINDOW), nullptr);
-  ASSERT_NO_FATAL_FAILURE(ShowFocused());
   Display* keyboard = XOpenDisplay(nullptr);
   ASSERT_NE(keyboard, nullptr);
+  // The show's fullscreen window, in the screen's own mode.
+  const int width = DisplayWidth(keyboard, DefaultScreen(keyboard));
+  const int height = DisplayHeight(keyboard, DefaultScreen(keyboard));
+  plat::DisplayMode mode;
+  mode.dmSize = sizeof(mode);
+  mode.dmFields = plat::DM_PELSWIDTH | plat::DM_PELSHEIGHT | plat::DM_BITSPERPEL;
+  mode.dmPelsWidth = static_cast<std::uint32_t>(width);
+  mode.dmPelsHeight = static_cast<std::uint32_t>(height);
+  mode.dmBitsPerPel = 32;
+  ASSERT_EQ(plat::ChangeDisplaySettings(&mode, plat::CDS_FULLSCREEN), plat::DISP_CHANGE_SUCCESSFUL);
+  ASSERT_NE(MakeWindow(width, height, plat::WS_POPUP), nullptr);
+  plat::ShowWindow(window_, plat::SW_SHOW);
+  plat::SetForegroundWindow(window_);
+  plat::SetFocus(window_);
+  const Window xWindow = XWindowOf(window_);
+  Window focus = 0;
+  int revert = 0;
+  for (int i = 0; i < 1000 && focus != xWindow; ++i) {
+    XGetInputFocus(keyboard, &focus, &revert);
+    if (focus != xWindow) SDL_Delay(10);
+  }
+  ASSERT_EQ(focus, xWindow) << "the X server never gave the window the focus";
   int eventBase = 0, errorBase = 0, major = 0, minor = 0;
   ASSERT_TRUE(XTestQueryExtension(keyboard, &eventBase, &errorBase, &major, &minor));
   auto press = [&](KeySym key, bool down) {
@@ -274,8 +296,14 @@ TEST_F(SdlWindowTest, KeysFromTheKeyboardArriveAsKeyMessages) {
   for (const auto& k : keys) {
     const std::size_t before = g_seen.size();
     press(k.key, true);
-    EXPECT_TRUE(PumpUntil([&] { return SawSince(before, plat::WM_KEYDOWN, k.virtualKey); }))
-        << "no WM_KEYDOWN " << k.virtualKey;
+    // The press itself (bit 30 clear: the key was up before), not the
+    // keyboard's repeat of a held key.
+    EXPECT_TRUE(PumpUntil([&] {
+      for (std::size_t i = before; i < g_seen.size(); ++i)
+        if (g_seen[i].message == plat::WM_KEYDOWN && g_seen[i].wParam == static_cast<plat::WParam>(k.virtualKey))
+          return (g_seen[i].lParam & (1 << 30)) == 0;
+      return false;
+    })) << "no WM_KEYDOWN " << k.virtualKey << " for the press";
     press(k.key, false);
     EXPECT_TRUE(PumpUntil([&] { return SawSince(before, plat::WM_KEYUP, k.virtualKey); }))
         << "no WM_KEYUP " << k.virtualKey;
@@ -289,6 +317,7 @@ TEST_F(SdlWindowTest, KeysFromTheKeyboardArriveAsKeyMessages) {
   EXPECT_TRUE(SawMessage(plat::WM_SYSKEYDOWN));
   EXPECT_TRUE(SawMessage(plat::WM_CLOSE));
   XCloseDisplay(keyboard);
+  plat::ChangeDisplaySettings(nullptr, 0);
 }
 
 // The window manager's close box: a WM_DELETE_WINDOW client message, which
