@@ -2,7 +2,8 @@
 # wine-run.sh PROGRAM [ARGS...] - runs a cross-built test program under Wine in
 # the unit tests' own prefix, with no display; its exit status is the
 # program's. ctest uses it as the emulator of the Windows build.
-# PEL_WINE_SOUND=null|none gives it an ALSA null sound device, or none.
+# PEL_WINE_SOUND=null|file|none gives it an ALSA null sound device, the same
+# recording what it plays (PEL_WINE_RECORDING names the file), or none.
 # PEL_WINE_DISPLAY=1 (or =WIDTHxHEIGHT; 1 is 640x480) gives it a virtual
 # display of 24-bit pixels and a prefix of its own (GL under Wine needs an X
 # display; one prefix's server keeps to one display).
@@ -14,6 +15,8 @@ source "$(dirname "$0")/wine_prefix.bash"
 if [ -n "${PEL_WINE_SOUND:-}" ]; then
   export HOME="$WINE_ROOT/home-$PEL_WINE_SOUND"
   wine_home "$HOME" "$PEL_WINE_SOUND"
+  export PEL_WINE_RECORDING="$HOME/played.wav"
+  rm -f "$PEL_WINE_RECORDING"
 fi
 
 if [ -n "${PEL_WINE_DISPLAY:-}" ]; then
