@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/program_state.h"
+#include "assets/outline_font.h"
 #include "display/display_window.h"
 #include "display/renderer_init.h"
 #include "platform/platform.h"
@@ -222,6 +223,36 @@ TEST_F(DisplayWindowTest, AWindowGetsTheBuffersItAsksForAndKeepsTheShowsPace) {
   const std::vector<std::string> formats = PixelFormatRequestsOfThisThread();
   ASSERT_FALSE(formats.empty()) << "no trace of the pixel format's choice (PEL_WINE_TRACE_FILE)";
   EXPECT_NE(formats.back().find(" depth 16 stencil 1 "), std::string::npos) << formats.back();
+
+  // The FPS line's font, built by the renderer's set-up: solid extruded
+  // glyphs, each advancing by its own width.
+  EXPECT_GT(g_glyphMetrics['i'].gmfCellIncX, 0.0f);
+  EXPECT_GT(g_glyphMetrics['W'].gmfCellIncX, g_glyphMetrics['i'].gmfCellIncX);
+  int polygons = 0, lines = 0;
+  {
+    std::vector<GLfloat> feedback(1 << 20);
+    glFeedbackBuffer(static_cast<GLsizei>(feedback.size()), GL_2D, feedback.data());
+    glRenderMode(GL_FEEDBACK);
+    glPushMatrix();
+    glTranslatef(0.0f, 0.0f, -5.0f);
+    glCallList(g_fontBase + 'W');
+    glPopMatrix();
+    const GLint size = glRenderMode(GL_RENDER);
+    for (GLint i = 0; i < size;) {
+      const auto token = static_cast<GLint>(feedback[static_cast<std::size_t>(i)]);
+      if (token == GL_POLYGON_TOKEN) {
+        ++polygons;
+        i += 2 + 2 * static_cast<GLint>(feedback[static_cast<std::size_t>(i) + 1]);
+      } else if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
+        ++lines;
+        i += 5;
+      } else {
+        i += token == GL_PASS_THROUGH_TOKEN ? 2 : 3;  // a point, a bitmap, a pixel rectangle
+      }
+    }
+  }
+  EXPECT_GT(polygons, 0) << "'W' draws no faces";
+  EXPECT_EQ(lines, 0) << "'W' is drawn in lines";
 
   // The show's clock: one tick a second. Three ticks (the first may have
   // waited while the renderer was set up) cannot come before two seconds

@@ -2,6 +2,7 @@
 // here, decoded by OleLoadPicturePath, its natural size read back and drawn
 // upright, stretched, into a 32-bit memory bitmap the way the texture loader
 // draws it; and what it refuses.
+#include <direct.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -26,13 +27,14 @@ constexpr Rgb kGreen{0, 255, 0};
 constexpr Rgb kBlue{0, 0, 255};
 constexpr Rgb kWhite{255, 255, 255};
 
-// The full path of a file in the working folder, as the texture loader makes it.
+// The full path of a file in the working folder, as the texture loader makes
+// it: the folder in the system's ANSI code page, to UTF-16.
 std::u16string FullPath(const std::string& name) {
   char folder[260] = {};
   const std::uint32_t length = plat::GetCurrentDirectory(sizeof folder, folder);
-  std::string path = std::string(folder, length) + "\\" + name;
-  std::u16string wide;
-  for (unsigned char c : path) wide.push_back(c);  // the tests' paths are ASCII
+  const std::string path = std::string(folder, length) + "\\" + name;
+  char16_t wide[260] = {};
+  if (plat::MultiByteToWideChar(plat::CP_ACP, 0, path.c_str(), -1, wide, 260) == 0) return u"";
   return wide;
 }
 
@@ -119,6 +121,21 @@ TEST(PictureLoader, DecodesAJpegWithItsSizeAndDrawsItUprightStretched) {
     }
   }
   EXPECT_EQ(picture->Release(), 0u);
+}
+
+TEST(PictureLoader, FindsAPictureInAFolderWhoseNameIsNotAscii) {
+  TempWorkingDir dir;
+  // "Données" in the Western ANSI code page, made and entered by the C
+  // library's ANSI calls, as the program's own folder would be named.
+  const char* folder = "Donn\xe9" "es";
+  ASSERT_EQ(_mkdir(folder), 0);
+  ASSERT_EQ(_chdir(folder), 0);
+  WriteJpeg("red.jpg", 8, 8, [](int, int) { return kRed; });
+  plat::Picture* picture = nullptr;
+  EXPECT_GE(Load(FullPath("red.jpg"), &picture), 0);
+  ASSERT_NE(picture, nullptr);
+  picture->Release();
+  ASSERT_EQ(_chdir(".."), 0);
 }
 
 TEST(PictureLoader, RefusesWhatIsNoPictureAndEveryUrl) {
