@@ -29,11 +29,27 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "Installing: ${missing[*]}"
+# One line here; the package manager's own output goes to a log, shown (its
+# end) only when the installation fails. PEL_LOG_DIR says where (build/logs).
+log_dir="${PEL_LOG_DIR:-$(cd "$(dirname "$0")/.." && pwd)/build/logs}"
+mkdir -p "$log_dir"
+log="$log_dir/install-deps.log"
+count="${#missing[@]} packages"
+[ ${#missing[@]} -eq 1 ] && count="1 package"
+echo "Installing $count (the package manager's output: $log)"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
-if [[ " ${missing[*]}" == *":i386"* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
-  $sudo dpkg --add-architecture i386
+install_missing() {
+  echo "missing: ${missing[*]}"
+  if [[ " ${missing[*]}" == *":i386"* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $sudo dpkg --add-architecture i386 || return 1
+  fi
+  $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq || return 1
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends \
+    "${missing[@]}"
+}
+if ! install_missing </dev/null >"$log" 2>&1; then
+  echo "Installing the packages failed; the end of the package manager's output ($log):" >&2
+  tail -n 40 "$log" >&2
+  exit 1
 fi
-$sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"
