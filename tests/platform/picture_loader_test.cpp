@@ -445,6 +445,15 @@ TEST(LoadPicturePath, EveryFormatGivesTheReferencePicture) {
       {"PNG, palette", [&] { return Convert(reference, "", "PNG8:out.png"); }, reference, 0},
       {"PNG, 16-bit RGB", [&] { return Convert(reference, "", "PNG48:out.png"); }, reference, 0},
       {"PNG, interlaced", [&] { return Convert(reference, "-interlace PNG", "PNG24:out.png"); }, reference, 0},
+      {"PNG, an empty data chunk first",
+       [&] {
+         std::string png = Convert(reference, "", "PNG24:out.png");
+         const std::size_t data = png.find("IDAT") - 4;
+         std::string empty("\0\0\0\0IDAT\0\0\0\0", 12);  // no bytes, then its checksum
+         SetBig32(&empty, 8, Crc32(empty, 4, 4));
+         return png.insert(data, empty);
+       },
+       reference, 0},
       {"PNG, less than half opaque: black", [&] { return Convert(reference, leftBelowHalf, "PNG32:out.png"); },
        leftBlack, 0},
       {"PNG, half opaque: opaque", [&] { return Convert(reference, leftAtHalf, "PNG32:out.png"); }, reference, 0},
