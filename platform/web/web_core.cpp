@@ -24,13 +24,14 @@ namespace {
 // Waits for the page: resolves on the next animation frame, or, while the page
 // is hidden (no frames come then), after a short timer, so the program keeps
 // running as a minimised program does.
-// Module.pelFrames counts the waits and the time the program worked between
-// them (what a frame cost the page's main thread), for the viewer's tools and
+// Module.pelFrames counts the waits, the time the program worked between them
+// (what a frame cost the page's main thread) and when the first one came, for
 // the benchmarks.
 EM_ASYNC_JS(void, pel_wait_for_animation_frame, (), {
-  const frames = Module['pelFrames'] || (Module['pelFrames'] = {count: 0, workMs: 0, resumedAt: 0});
+  const frames = Module['pelFrames'] || (Module['pelFrames'] = {count: 0, workMs: 0, firstAt: 0, resumedAt: 0});
   const called = performance.now();
   if (frames.resumedAt) frames.workMs += called - frames.resumedAt;
+  if (!frames.firstAt) frames.firstAt = called;
   frames.count++;
   await new Promise((resolve) => {
     let done = false;

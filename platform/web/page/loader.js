@@ -30,6 +30,14 @@
 //   fullscreen, .pel-framed with a title bar and its close control,
 //   .pel-close, in window mode) holding canvas#pel-canvas-N.pel-display,
 //   whose width and height are the client size.
+// - Module.pelFrames: {count, workMs, firstAt}: the program's swaps so far,
+//   the time its main thread worked between them (what the frames cost the
+//   page) and when the first came (performance.now()); window.peloramaTimes
+//   holds when each state began (performance.now(), by state).
+// - Keys reach the display window as the desktop's key messages, in order; the
+//   show looks at a key's state between frames, so a key must be held across
+//   a frame or two, as a person holds it (a tap whose key-up comes within the
+//   same frame as its key-down is over before the show looks, as on a desktop).
 //
 // The page's file system: the program runs in /pelorama; the data is
 // /pelorama/data/<name> for each of the show's files that the server has
@@ -64,8 +72,11 @@
     if (event.target && event.target.closest && event.target.closest('.pel-close')) closeAsked = true;
   }, true);
   window.addEventListener('pagehide', () => { closeAsked = true; });
-  // The backend sets "show" when the display window appears.
+  const times = {};
+  window.peloramaTimes = times;
+  // The backend sets "dialog" and "show".
   new MutationObserver(() => {
+    if (!(body.dataset.state in times)) times[body.dataset.state] = performance.now();
     if (body.dataset.state === 'show') shown = true;
     if (body.dataset.state !== 'loading' && status) status.hidden = true;
   }).observe(body, {attributes: true, attributeFilter: ['data-state']});
@@ -137,6 +148,7 @@
   const fail = (why) => showEnd('failed', 'The show stopped: ' + why, undefined);
 
   setState('loading');
+  times.loading = performance.now();
   const Module = {
     print: (line) => say(line, 'stdout'),
     printErr: (line) => say(line, 'stderr'),
