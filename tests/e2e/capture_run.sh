@@ -52,8 +52,8 @@ done <<'EOF'
 --frames-per-tick 0|even number
 --frames-per-tick abc|even number
 --frames-per-tick|needs a value
---resolution 1024x864|one of the setup dialog's
---resolution 640|one of the setup dialog's
+--resolution 1025x864|even sides from 2 up to 3840x2160
+--resolution 640|even sides from 2 up to 3840x2160
 --fps-line=1|takes no value
 --loop|unknown option
 EOF
