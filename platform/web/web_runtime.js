@@ -4,7 +4,7 @@
 // when main returns only after many waits through ASYNCIFY (emscripten ends a
 // program at once only when main returns without waiting). The exit flushes
 // the program's open files (the run logs) and calls Module.onExit(status).
-// Depends on emscripten's runtime: callMain, exit, Asyncify.
+// Depends on emscripten's runtime: callMain, exit, Asyncify, HEAP8.
 Module['runProgram'] = function () {
   const finish = (status) => {
     try {
@@ -16,4 +16,9 @@ Module['runProgram'] = function () {
   };
   callMain([]);
   if (Asyncify.currData) Asyncify.whenDone().then(finish);
+};
+
+// The size of the program's memory (it only grows, so this is its peak).
+Module['pelHeapBytes'] = function () {
+  return HEAP8.length;
 };

@@ -34,6 +34,8 @@
 //   the time its main thread worked between them (what the frames cost the
 //   page) and when the first came (performance.now()); window.peloramaTimes
 //   holds when each state began (performance.now(), by state).
+//   Module.pelHeapBytes(): the size of the program's memory, which only grows
+//   (its peak).
 // - Keys reach the display window as the desktop's key messages, in order; the
 //   show looks at a key's state between frames, so a key must be held across
 //   a frame or two, as a person holds it (a tap whose key-up comes within the
