@@ -8,7 +8,7 @@
 // For tests: the dialog is div.pel-dialog (data-base-x, data-base-y: the
 // base units), its client area .pel-client, each control has data-id (its
 // control id) and data-index (its place in the template); check marks are
-// aria-checked, disabled controls have the disabled attribute.
+// aria-checked, disabled controls aria-disabled.
 'use strict';
 
 globalThis.pelDialog = (function () {
@@ -41,6 +41,13 @@ globalThis.pelDialog = (function () {
     parent.append(text);
   }
 
+  // The program may be waiting for the page: it has something to do now.
+  function push(state, event) {
+    state.events.push(event);
+    const wake = globalThis.Module && globalThis.Module['pelWake'];
+    if (wake) wake();
+  }
+
   function numberOf(element) {
     const n = element && element.dataset ? Number(element.dataset.number) : 0;
     return Number.isFinite(n) ? n : 0;
@@ -62,7 +69,7 @@ globalThis.pelDialog = (function () {
     create(number, caption, face, pointSize, width, height, baseX, baseY) {
       const element = document.createElement('div');
       element.id = `pel-window-${number}`;
-      element.className = 'pel-dialog';
+      element.className = 'pel-dialog pel-modal';
       element.dataset.number = number;
       element.dataset.baseX = baseX;
       element.dataset.baseY = baseY;
@@ -73,7 +80,7 @@ globalThis.pelDialog = (function () {
       const bar = document.createElement('div');
       bar.className = 'pel-caption';
       const title = document.createElement('span');
-      title.className = 'pel-title';
+      title.className = 'pel-caption-text';
       title.textContent = caption;
       const close = document.createElement('button');
       close.type = 'button';
@@ -91,11 +98,17 @@ globalThis.pelDialog = (function () {
       element.append(bar, client);
 
       const state = {element, client, events: []};
-      close.addEventListener('click', () => state.events.push({kind: CLOSE, target: 0, key: 0, modifiers: 0}));
+      close.addEventListener('click', () => push(state, {kind: CLOSE, target: 0, key: 0, modifiers: 0}));
+      // As on the desktop, a press on what takes no focus (a frame, a label,
+      // a disabled button, the dialog itself) leaves the focus where it is.
+      element.addEventListener('mousedown', (event) => {
+        const control = event.target.closest('button');
+        if (!control || control.getAttribute('aria-disabled') === 'true') event.preventDefault();
+      });
       client.addEventListener('click', (event) => {
         const control = event.target.closest('[data-number]');
-        if (control && control !== element && !control.disabled)
-          state.events.push({kind: CLICK, target: numberOf(control), key: 0, modifiers: 0});
+        if (control && control !== element && control.getAttribute('aria-disabled') !== 'true')
+          push(state, {kind: CLICK, target: numberOf(control), key: 0, modifiers: 0});
       });
       state.keys = (event) => {
         const key = KEYS[event.key];
@@ -104,7 +117,7 @@ globalThis.pelDialog = (function () {
         const modifiers = (event.shiftKey ? SHIFT : 0) |
             (event.ctrlKey || event.altKey || event.metaKey ? OTHER_MODIFIER : 0);
         const focused = element.contains(document.activeElement) ? numberOf(document.activeElement) : 0;
-        state.events.push({kind: KEY, target: focused, key, modifiers});
+        push(state, {kind: KEY, target: focused, key, modifiers});
       };
       dialogs.set(number, state);
       (document.getElementById('desktop') || document.body).append(element);
@@ -125,7 +138,9 @@ globalThis.pelDialog = (function () {
       if (focusable) {
         element.type = 'button';
         element.tabIndex = -1;  // Tab is the dialog's own
-        element.disabled = !enabled;
+        // Not the disabled attribute: the browser takes the focus away from
+        // the focused control when a disabled one is clicked.
+        element.setAttribute('aria-disabled', enabled ? 'false' : 'true');
       }
       if (isDefault) element.classList.add('pel-default');
       Object.assign(element.style, {left: `${x}px`, top: `${y}px`, width: `${width}px`, height: `${height}px`});
@@ -157,6 +172,7 @@ globalThis.pelDialog = (function () {
       state.element.style.top = `${Math.max(0, Math.min(y, maxY))}px`;
       state.element.style.visibility = '';
       globalThis.pelModalKeys.push(state.keys);
+      document.body.dataset.state = 'dialog';
     },
 
     setChecked(number, checked) {
@@ -166,7 +182,8 @@ globalThis.pelDialog = (function () {
 
     setEnabled(number, enabled) {
       const element = controls.get(number);
-      if (element && 'disabled' in element) element.disabled = !enabled;
+      if (element && element.hasAttribute('aria-disabled'))
+        element.setAttribute('aria-disabled', enabled ? 'false' : 'true');
     },
 
     focus(number) {

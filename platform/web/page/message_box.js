@@ -84,7 +84,7 @@ globalThis.pelMessageBox = (function () {
     open(number, text, caption, type, iconFlag) {
       const element = document.createElement('dialog');
       element.id = `pel-window-${number}`;
-      element.className = 'pel-message-box';
+      element.className = 'pel-message-box pel-modal';
       element.dataset.caption = caption;
       element.setAttribute('aria-label', caption);
       const state = {element, answer: 0};
@@ -92,13 +92,15 @@ globalThis.pelMessageBox = (function () {
         if (state.answer !== 0) return;
         state.answer = value;
         element.dataset.answer = value;
+        const wake = globalThis.Module && globalThis.Module['pelWake'];
+        if (wake) wake();
       };
       const escapeAnswer = type === MB_YESNO ? 0 : type === MB_OKCANCEL ? CANCEL : OK;
 
       const bar = document.createElement('div');
       bar.className = 'pel-caption';
       const title = document.createElement('span');
-      title.className = 'pel-title';
+      title.className = 'pel-caption-text';
       title.textContent = caption;
       bar.append(title);
       if (escapeAnswer !== 0) {
