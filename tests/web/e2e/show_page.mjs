@@ -210,12 +210,6 @@ export function expectLogs(end, initText, errorText, why) {
   assert.equal(end.exitStatus, '0', `${why}: exit status`);
 }
 
-// The display window's canvas as the viewer sees it, decoded.
-export async function canvasPixels(page) {
-  const png = await page.screenshot(undefined, { selector: 'canvas.pel-display' });
-  return { png, ...decodePng(png) };
-}
-
 // What a region of a frame holds (fractions of the width and height): the
 // share of pixels that are not near black, and that `test` accepts.
 export function regionStats(frame, [x0, y0, x1, y1], test = () => false) {
@@ -234,42 +228,93 @@ export function regionStats(frame, [x0, y0, x1, y1], test = () => false) {
   return { lit: lit / count, matching: matching / count };
 }
 
-// What a frame shows, by the show's scenes: the tunnel (blue-green tiles
-// over most of the picture), the end picture (a purple sky over a pink grid),
-// or black (the clock's last second, or before the first).
+// What a frame shows, by the show's scenes: the tunnel (its blue-green tiles
+// over much of the picture), the end picture (a purple sky over most of it,
+// hardly any tile), black (before the clock's first tick, and its last second;
+// the top strip, where the FPS line is, left out), or something else.
+export const isTile = (r, g, b) => b > 60 && g > r + 10 && b > r + 10;
+export const isSky = (r, g, b) => b > 40 && r > g + 10 && b > g + 15;
 export function sceneOf(frame) {
-  const whole = regionStats(frame, [0, 0, 1, 1], (r, g, b) => b > 60 && b >= r && g > 40);
-  const sky = regionStats(frame, [0.1, 0.05, 0.9, 0.4], (r, g, b) => b > 40 && r > 20 && b > g + 15);
-  const grid = regionStats(frame, [0.05, 0.7, 0.95, 1], (r, g, b) => r > 120 && b > 100 && g < r - 40);
-  if (whole.lit < 0.01) return 'black';
-  if (sky.matching > 0.5 && grid.matching > 0.02) return 'end';
-  if (whole.matching > 0.25) return 'tunnel';
+  if (regionStats(frame, [0, 0.1, 1, 1]).lit < 0.01) return 'black';
+  const tiles = regionStats(frame, [0, 0, 1, 1], isTile).matching;
+  const sky = regionStats(frame, [0, 0, 1, 1], isSky).matching;
+  if (sky > 0.4 && tiles < 0.05) return 'end';
+  if (tiles > 0.2) return 'tunnel';
   return 'other';
 }
+
+// The FPS line's place (the top left) and colour there: the yellow text
+// tinted by whatever texture the frame bound last, orange to red.
+export const kFpsRegion = [0, 0, 0.5, 0.07];
+export const isFpsText = (r, g, b) => r > 120 && r > b + 80 && g < r;
 
 export async function saveShot(name, png) {
   await fs.mkdir(kShotsDir, { recursive: true });
   await fs.writeFile(path.join(kShotsDir, name), png);
 }
 
-// Frames of the show taken one after another until the program ends (or
-// `until` says enough); each is passed to `see` with its scene.
+// The part of a frame of the page that the display window's canvas covers
+// (a CSS-pixel rectangle of the page, the frame `scale` frame pixels a CSS
+// pixel).
+function crop(frame, rect, scale) {
+  const x0 = Math.max(0, Math.round(rect.x * scale));
+  const y0 = Math.max(0, Math.round(rect.y * scale));
+  const width = Math.min(frame.width - x0, Math.round(rect.width * scale));
+  const height = Math.min(frame.height - y0, Math.round(rect.height * scale));
+  const rgba = Buffer.alloc(width * height * 4);
+  for (let y = 0; y < height; ++y) {
+    frame.rgba.copy(rgba, y * width * 4, ((y0 + y) * frame.width + x0) * 4, ((y0 + y) * frame.width + x0 + width) * 4);
+  }
+  return { width, height, rgba };
+}
+
+// The show's frames as the page composes them (chromium's screencast of the
+// page, one picture for each frame it shows, while this takes them), from now
+// until the display window is gone or `until` says enough; each is passed to
+// `see` with its scene: see({ png, width, height, rgba }, scene), the pixels
+// those of the canvas, `png` the whole page.
 export async function watchFrames(page, see, { until = () => false, limit = 120_000 } = {}) {
+  const rect = await page.evaluate(() => {
+    const canvas = document.querySelector('canvas.pel-display');
+    if (!canvas || document.body.dataset.state !== 'show') return null;
+    const r = canvas.getBoundingClientRect();
+    return { x: r.left, y: r.top, width: r.width, height: r.height, pageWidth: window.innerWidth };
+  });
+  if (!rect) return;
+  const cdp = await page.raw.context().newCDPSession(page.raw);
+  const pending = [];
+  let wake = null;
+  cdp.on('Page.screencastFrame', ({ data, sessionId }) => {
+    cdp.send('Page.screencastFrameAck', { sessionId }).catch(() => {});
+    pending.push(Buffer.from(data, 'base64'));
+    if (pending.length > 8) pending.shift();  // behind: the newest frames count
+    if (wake) wake();
+  });
+  await cdp.send('Page.startScreencast', { format: 'png', maxWidth: 640, maxHeight: 640, everyNthFrame: 1 });
   const start = Date.now();
-  for (;;) {
-    if (until()) return;
-    const state = await page.evaluate(() => document.body.dataset.state);
-    if (state !== 'show') return;
-    let frame;
-    try {
-      frame = await canvasPixels(page);
-    } catch (error) {
-      // The window went away between the look and the picture: the end.
-      if ((await page.evaluate(() => document.body.dataset.state)) !== 'show') return;
-      throw error;
+  try {
+    for (;;) {
+      if (until()) return;
+      if (Date.now() - start > limit) assert.fail(`the show was still running after ${limit} ms`);
+      if (pending.length === 0) {
+        const state = await page.evaluate(() => document.body.dataset.state).catch(() => 'gone');
+        if (state !== 'show') return;
+        // A new frame, or a look at the page's state again.
+        await new Promise((resolve) => {
+          wake = resolve;
+          setTimeout(resolve, 250);
+        });
+        wake = null;
+        continue;
+      }
+      const png = pending.shift();
+      const whole = decodePng(png);
+      const frame = crop(whole, rect, whole.width / rect.pageWidth);
+      see({ png, ...frame }, sceneOf(frame));
     }
-    see(frame, sceneOf(frame));
-    if (Date.now() - start > limit) assert.fail(`the show was still running after ${limit} ms`);
+  } finally {
+    await cdp.send('Page.stopScreencast').catch(() => {});
+    await cdp.detach().catch(() => {});
   }
 }
 
@@ -284,3 +329,18 @@ export async function holdEscapeUntilEnd(page, { timeout } = {}) {
     await page.raw.keyboard.up('Escape').catch(() => {});
   }
 }
+
+// Every message box the page shows from now on ({ caption, text }), kept in
+// the page as window.boxesSeen.
+export const recordBoxes = (page) => page.evaluate(() => {
+  window.boxesSeen = [];
+  new MutationObserver((changes) => {
+    for (const change of changes) {
+      for (const node of change.addedNodes) {
+        if (node.matches && node.matches('dialog.pel-message-box')) {
+          window.boxesSeen.push({ caption: node.dataset.caption, text: node.querySelector('.pel-text').textContent });
+        }
+      }
+    }
+  }).observe(document.body, { childList: true, subtree: true });
+});
