@@ -93,5 +93,5 @@ class LwoModel {
 extern LwoModel* g_model;
 
 // How g_model is built: a new model, or null after one line on standard error
-// naming the file and the reason (model_instance_gl.cpp).
+// naming the file and the reason (model_build_gl.cpp).
 LwoModel* BuildModelOrNull(const char* path);

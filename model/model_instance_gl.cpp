@@ -1,42 +1,12 @@
 // model_instance_gl.cpp - the show's one model, built from "data/1.lwo" before
-// the program's entry point runs.
+// the program's entry point runs (BuildModelOrNull: null when it cannot be
+// loaded).
 //
-// A model that cannot be loaded must not end the program: the failure is caught
-// here, reported in one line on standard error, and g_model stays null, which
-// its users test. In pel_core with the GL side, so that only the program (and
-// whatever else names g_model) builds it.
-#include <cstdio>
-#include <exception>
-#include <filesystem>
-#include <fstream>
-#include <new>
-#include <system_error>
-
+// Alone in its file and in pel_core with the GL side, so that only the program
+// (and whatever else names g_model without defining it) builds it. A program
+// that must speak before the show's model does (the capture reads its options
+// first) defines g_model itself and builds it when it is ready; then this file
+// is not linked.
 #include "model/lwo_model.h"
-
-namespace {
-
-// The reader tells a file it cannot open only by an empty image. A path that
-// is there but is no regular file (which the reader does not open) is not
-// opened here either: a pipe would wait for a writer.
-bool Opens(const char* path) {
-  std::error_code failed;
-  const std::filesystem::file_status status = std::filesystem::status(path, failed);
-  if (!failed && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return true;
-  return std::ifstream(path, std::ios::binary).is_open();
-}
-
-}  // namespace
-
-LwoModel* BuildModelOrNull(const char* path) {
-  try {
-    return new (std::nothrow) LwoModel(path);
-  } catch (const std::exception& failure) {
-    std::fflush(stdout);  // the loader's own diagnostics come first
-    std::fprintf(stderr, "model %s not loaded: %s; the show runs without it\n", path,
-                 Opens(path) ? failure.what() : "the file cannot be opened");
-    return nullptr;
-  }
-}
 
 LwoModel* g_model = BuildModelOrNull("data/1.lwo");

@@ -7,21 +7,28 @@ packages=(
   build-essential cmake pkg-config
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-dev libegl-mesa0
   libsdl2-dev libgtk-3-dev libx11-dev libxrandr-dev
-  libjpeg62-turbo-dev libfreetype-dev libfontconfig-dev libpng-dev
+  libjpeg62-turbo-dev libstb-dev libfreetype-dev libfontconfig-dev libpng-dev
   libopenmpt-dev libsndfile1-dev libswscale-dev
   fonts-comic-neue fonts-dejavu-core
   ffmpeg
   libgtest-dev
-  xvfb xauth xdotool x11-utils imagemagick
+  xvfb xauth xdotool x11-utils imagemagick libxtst-dev
 )
 # Extras for the benchmarks and the fuzzer, asked for by their own scripts.
-if [ "${1:-}" = "--bench" ]; then packages+=(libbenchmark-dev libassimp-dev libxtst-dev hyperfine); fi
+if [ "${1:-}" = "--bench" ]; then packages+=(libbenchmark-dev libassimp-dev hyperfine); fi
 if [ "${1:-}" = "--fuzz" ]; then packages+=(clang libjpeg-turbo-progs); fi
 # The 32-bit Windows build (scripts/build-windows.sh: the mingw-w64 compilers,
-# what unpacks Debian's source packages, zip) and its tests under Wine (Wine for
-# 32-bit programs, Mesa's i386 GL so that WGL gets an llvmpipe context).
-if [ "${1:-}" = "--windows" ]; then packages+=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 dpkg-dev zip); fi
+# what unpacks Debian's source packages and remakes their autotools files, zip)
+# and its tests under Wine (Wine for 32-bit programs, Mesa's i386 GL so that
+# WGL gets an llvmpipe context).
+if [ "${1:-}" = "--windows" ]; then
+  packages+=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 dpkg-dev zip autoconf automake libtool)
+fi
 if [ "${1:-}" = "--wine" ]; then packages+=(wine wine32:i386 libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386); fi
+# The browser build (scripts/build-web-libs.sh, scripts/build-web.sh: Debian's
+# emscripten and node, what unpacks Debian's source packages and remakes their
+# autotools files) and its tests in headless Chromium.
+if [ "${1:-}" = "--web" ]; then packages+=(emscripten nodejs chromium dpkg-dev autoconf automake libtool zip); fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -29,11 +36,27 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "Installing: ${missing[*]}"
+# One line here; the package manager's own output goes to a log, shown (its
+# end) only when the installation fails. PEL_LOG_DIR says where (build/logs).
+log_dir="${PEL_LOG_DIR:-$(cd "$(dirname "$0")/.." && pwd)/build/logs}"
+mkdir -p "$log_dir"
+log="$log_dir/install-deps.log"
+count="${#missing[@]} packages"
+[ ${#missing[@]} -eq 1 ] && count="1 package"
+echo "Installing $count (the package manager's output: $log)"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
-if [[ " ${missing[*]}" == *":i386"* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
-  $sudo dpkg --add-architecture i386
+install_missing() {
+  echo "missing: ${missing[*]}"
+  if [[ " ${missing[*]}" == *":i386"* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $sudo dpkg --add-architecture i386 || return 1
+  fi
+  $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq || return 1
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends \
+    "${missing[@]}"
+}
+if ! install_missing </dev/null >"$log" 2>&1; then
+  echo "Installing the packages failed; the end of the package manager's output ($log):" >&2
+  tail -n 40 "$log" >&2
+  exit 1
 fi
-$sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"

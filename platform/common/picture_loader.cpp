@@ -2,13 +2,17 @@
 // picture file into a Picture that reports its natural size in HIMETRIC and
 // renders any part of itself, stretched, onto a memory bitmap.
 //
-// Decodes JPEG (colour, grayscale, CMYK) with libjpeg-turbo; other formats and
-// URLs are refused with a failure result (no network is ever used). Rendering
+// Decodes JPEG (colour, grayscale, CMYK) with libjpeg-turbo, and PNG, GIF, BMP
+// and ICO through picture_formats.cpp; the format is told by the file's
+// content, never by its name. URLs and other formats are refused with a
+// failure result (no network is ever used). Rendering
 // filters properly: area averaging where the picture shrinks, bilinear where it
 // grows, in two passes (across, then down) in 16-bit fixed point, in plain
 // loops that the compiler vectorises. Rows are decoded as rendering takes
-// them, a band at a time, so a picture is never held decoded in full unless
-// its file needs checking to the end before it may be said to load. Draws only
+// them, a band at a time, so a JPEG picture is never held decoded in full
+// unless its file needs checking to the end before it may be said to load;
+// the other formats are decoded in full on loading. Every format is held to
+// the same memory budget: 16 bytes a byte of its file and 16 MiB. Draws only
 // onto 32-bit bitmaps selected into memory contexts (gdi.cpp).
 #include <algorithm>
 #include <cmath>
@@ -26,6 +30,7 @@
 #include <sys/stat.h>
 
 #include "platform/common/gdi_objects.h"
+#include "platform/common/picture_formats.h"
 #include "platform/platform.h"
 
 namespace plat {
@@ -37,6 +42,10 @@ constexpr int kHimetricPerInch = 2540;
 constexpr std::uint64_t kMaxPicturePixels = std::uint64_t{1} << 28;
 // Decoded rows are taken this many at a time.
 constexpr int kBandRows = 16;
+// What the loader keeps out of the budget of a picture decoded in full
+// (PNG, GIF, BMP, ICO): the path, the picture object, and what rendering it
+// onto a bitmap a few thousand pixels wide takes besides.
+constexpr std::size_t kLoaderBytes = 1 << 20;
 
 // ---------------------------------------------------------------- decoding ---
 
@@ -427,14 +436,75 @@ void SumsToBytes(const std::int32_t* sums, unsigned char* out, std::size_t value
   for (std::size_t k = 3; k < values; k += 4) out[k] = 0;
 }
 
+// What rendering needs of a picture: its size in pixels and its rows.
+class RasterPicture : public Picture {
+ public:
+  Result get_Width(std::int32_t* width) override {
+    if (width == nullptr) return E_POINTER;
+    *width = MulDiv(width_, kHimetricPerInch, kPixelsPerInch);
+    return S_OK;
+  }
+
+  Result get_Height(std::int32_t* height) override {
+    if (height == nullptr) return E_POINTER;
+    *height = MulDiv(height_, kHimetricPerInch, kPixelsPerInch);
+    return S_OK;
+  }
+
+  Result Render(DeviceContext dc, std::int32_t x, std::int32_t y, std::int32_t cx, std::int32_t cy,
+                std::int32_t xSrc, std::int32_t ySrc, std::int32_t cxSrc, std::int32_t cySrc,
+                const Rect* /*bounds*/) override;
+
+  std::uint32_t Release() override {
+    std::uint32_t left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+ protected:
+  virtual ~RasterPicture() = default;
+
+  // Source row k (blue, green, red, unused bytes); null when the file fails
+  // to decode that far. Rows are asked for from the top down.
+  virtual const unsigned char* Row(int k) = 0;
+
+  int width_ = 0;
+  int height_ = 0;
+
+ private:
+  std::uint32_t references_ = 1;
+};
+
+// A picture decoded in full on loading (PNG, GIF, BMP, ICO).
+class DecodedPicture final : public RasterPicture {
+ public:
+  // Takes the decoded pixels; false when there are none.
+  bool Take(picture_formats::Pixels* pixels) {
+    pixels_.data = pixels->data;
+    pixels_.width = pixels->width;
+    pixels_.height = pixels->height;
+    pixels->data = nullptr;
+    pixels->Clear();
+    width_ = pixels_.width;
+    height_ = pixels_.height;
+    return pixels_.data != nullptr && width_ > 0 && height_ > 0;
+  }
+
+ private:
+  const unsigned char* Row(int k) override {
+    return pixels_.data + static_cast<std::size_t>(k) * static_cast<std::size_t>(width_) * 4;
+  }
+
+  picture_formats::Pixels pixels_;
+};
+
 // A JPEG picture: the file's bytes and a decoder over them. Rendering decodes
 // rows as it needs them, a band at a time, and a second rendering decodes
 // again from the start; only a file that had to be decoded to its end on
 // loading (see Load) is held decoded in full.
-class JpegPicture final : public Picture {
+class JpegPicture final : public RasterPicture {
  public:
   explicit JpegPicture(std::vector<unsigned char> bytes) : bytes_(std::move(bytes)) {}
-
   // Reads the headers; false when the file cannot be decoded.
   bool Open() {
     if (!OpenJpegStream(&stream_, bytes_.data(), bytes_.size())) return false;
@@ -474,46 +544,19 @@ class JpegPicture final : public Picture {
     return true;
   }
 
-  Result get_Width(std::int32_t* width) override {
-    if (width == nullptr) return E_POINTER;
-    *width = MulDiv(width_, kHimetricPerInch, kPixelsPerInch);
-    return S_OK;
-  }
-
-  Result get_Height(std::int32_t* height) override {
-    if (height == nullptr) return E_POINTER;
-    *height = MulDiv(height_, kHimetricPerInch, kPixelsPerInch);
-    return S_OK;
-  }
-
-  Result Render(DeviceContext dc, std::int32_t x, std::int32_t y, std::int32_t cx, std::int32_t cy,
-                std::int32_t xSrc, std::int32_t ySrc, std::int32_t cxSrc, std::int32_t cySrc,
-                const Rect* /*bounds*/) override;
-
-  std::uint32_t Release() override {
-    std::uint32_t left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
-
  private:
   ~JpegPicture() override { CloseJpegStream(&stream_); }
 
-  // Source row k (blue, green, red, unused bytes, followed by at least
-  // 0 readable bytes), from the band of decoded rows; null when
-  // the file fails to decode that far. Rows are cheapest in order: an
-  // earlier row than the band's starts decoding again from the top.
-  const unsigned char* Row(int k);
+  // From the band of decoded rows. Rows are cheapest in order: an earlier
+  // row than the band's starts decoding again from the top.
+  const unsigned char* Row(int k) override;
 
   std::vector<unsigned char> bytes_;
   JpegStream stream_;
-  int width_ = 0;
-  int height_ = 0;
   int nextRow_ = 0;  // the row the decoder gives next
   std::vector<unsigned char> band_;
   int bandFirst_ = 0;
   int bandCount_ = 0;
-  std::uint32_t references_ = 1;
 };
 
 const unsigned char* JpegPicture::Row(int k) {
@@ -540,9 +583,9 @@ const unsigned char* JpegPicture::Row(int k) {
   return band_.data() + rowBytes * (k - bandFirst_);
 }
 
-Result JpegPicture::Render(DeviceContext dc, std::int32_t x, std::int32_t y, std::int32_t cx, std::int32_t cy,
-                           std::int32_t xSrc, std::int32_t ySrc, std::int32_t cxSrc, std::int32_t cySrc,
-                           const Rect*) {
+Result RasterPicture::Render(DeviceContext dc, std::int32_t x, std::int32_t y, std::int32_t cx, std::int32_t cy,
+                             std::int32_t xSrc, std::int32_t ySrc, std::int32_t cxSrc, std::int32_t cySrc,
+                             const Rect*) {
   if (dc == nullptr) return E_INVALIDARG;
   auto* bitmap = dynamic_cast<BitmapObject*>(dc->bitmap);
   if (bitmap == nullptr) return E_INVALIDARG;
@@ -667,15 +710,34 @@ Result LoadPicturePath(const char16_t* path, void* /*caller*/, std::uint32_t /*r
 
   std::vector<unsigned char> bytes;
   if (!ReadWholeFile(narrow, &bytes)) return E_FAIL;
-  bool jpeg = bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
-  if (!jpeg) return E_FAIL;
+  const picture_formats::Format format = picture_formats::Recognise(bytes.data(), bytes.size());
+  if (format == picture_formats::Format::Unknown) return E_FAIL;
 
-  auto* jpegPicture = new JpegPicture(std::move(bytes));
-  if (!jpegPicture->Load()) {
-    jpegPicture->Release();
+  if (format == picture_formats::Format::Jpeg) {
+    auto* jpegPicture = new JpegPicture(std::move(bytes));
+    if (!jpegPicture->Load()) {
+      jpegPicture->Release();
+      return E_FAIL;
+    }
+    *picture = jpegPicture;
+    return S_OK;
+  }
+
+  // What the decoding may hold besides the file itself: its budget (16 bytes
+  // a byte of the file and 16 MiB) less the file and a little for the rest.
+  const std::size_t budget = 16 * bytes.size() + (std::size_t{16} << 20);
+  const std::size_t held = bytes.size() + kLoaderBytes;
+  if (held >= budget) return E_FAIL;
+  picture_formats::Pixels pixels;
+  const bool decoded = picture_formats::Decode(format, bytes.data(), bytes.size(), budget - held, &pixels);
+  std::vector<unsigned char>().swap(bytes);
+  if (!decoded) return E_FAIL;
+  auto* decodedPicture = new DecodedPicture;
+  if (!decodedPicture->Take(&pixels)) {
+    decodedPicture->Release();
     return E_FAIL;
   }
-  *picture = jpegPicture;
+  *picture = decodedPicture;
   return S_OK;
 }
 

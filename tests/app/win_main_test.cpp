@@ -139,6 +139,25 @@ TEST_F(WinMainTest, CloseInTheDialogLeavesOnlyTheStartLinesAndMakesNoWindow) {
   EXPECT_TRUE(plat::script::CallsNamed({"RegisterClass", "CreateWindowEx"}).empty());
 }
 
+TEST_F(WinMainTest, ADialogThatCannotBeMadeEndsTheProgramWithAReasonAndNoWindow) {
+  // Everything the show needs is there; only the dialog fails (-1), so nobody
+  // pressed PLAY: the program says why on standard error and ends with 0,
+  // its logs holding their start lines only, no window made, no mode changed.
+  testing_support::WriteShowPictures();
+  AdvanceClockPerFrame();
+  plat::script::FailCall("DialogBoxParam");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run(), 0);
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(errors, "pelorama: the setup dialog cannot be shown (is there a display?)\n");
+  EXPECT_EQ(plat::script::CallsNamed({"DialogBoxParam"}).size(), 1u);
+  EXPECT_TRUE(plat::script::CallsNamed({"RegisterClass", "ChangeDisplaySettings", "CreateWindowEx"}).empty());
+  EXPECT_TRUE(plat::script::MessageBoxes().empty());
+  EXPECT_EQ(presented_, 0);
+  EXPECT_EQ(testing_support::ReadFile("Initialization.txt"), kInitStart);
+  EXPECT_EQ(testing_support::ReadFile("error.txt"), kErrorStart);
+}
+
 TEST_F(WinMainTest, WindowFailureAddsTheWindowErrorLine) {
   plat::script::FailCall("CreateWindowEx");
   EXPECT_EQ(Run(), 0);

@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <dlfcn.h>
 #include <jpeglib.h>
 
 #include <cstdio>
@@ -18,7 +19,23 @@
 #include "platform/platform.h"
 #include "platform/scripted/script.h"
 #include "platform/scripted/script_audio.h"
+#include "show/frame.h"
 #include "tests/support/test_support.h"
+
+// GLU makes its quadric with malloc, so only a lack of memory fails it. This
+// test program defines gluNewQuadric itself, which the program's code is
+// linked against in place of GLU's: it hands the call on to GLU's own, or
+// fails it while g_quadricFails is set.
+namespace {
+bool g_quadricFails = false;
+}  // namespace
+
+extern "C" GLUquadric* GLAPIENTRY gluNewQuadric(void) {
+  using NewQuadric = GLUquadric* (*)();
+  static const NewQuadric glu = reinterpret_cast<NewQuadric>(dlsym(RTLD_NEXT, "gluNewQuadric"));
+  if (g_quadricFails || glu == nullptr) return nullptr;
+  return glu();
+}
 
 namespace {
 
@@ -246,6 +263,45 @@ TEST_F(RendererInitTest, PassesTheSoundtrackResultOnAndLogsOnlyWhenReady) {
     EXPECT_TRUE(Enabled(GL_BLEND));
     EXPECT_TRUE(glIsTexture(g_slideTexture3));
   }
+}
+
+TEST_F(RendererInitTest, AQuadricThatCannotBeMadeLeavesTheShowRunningWithoutItsTunnel) {
+  WritePictures();
+  OpenLog();
+  g_quadricFails = true;
+  const int result = InitRenderer();
+  g_quadricFails = false;
+
+  // The set-up goes on past it: blending, the soundtrack and the log lines.
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(CloseLog(), kLogLines);
+  EXPECT_EQ(g_quadric, nullptr);
+  EXPECT_TRUE(Enabled(GL_BLEND));
+  EXPECT_EQ(plat::script::CallsNamed({"AudioStreamPlay"}).size(), 1u);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+  // A frame in the tunnel's time is drawn without the tunnel: all but black,
+  // where the tunnel (with its quadric) would fill the frame.
+  ResizeViewport(kWidth, kHeight);
+  g_showSeconds = 2.0f;
+  for (bool withQuadric : {false, true}) {
+    SCOPED_TRACE(withQuadric ? "with the quadric" : "without it");
+    if (withQuadric) g_quadric = gluNewQuadric();
+    EXPECT_EQ(RenderFrame(), 1);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    glFinish();
+    std::vector<unsigned char> rgba(static_cast<std::size_t>(kWidth) * kHeight * 4);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    std::size_t lit = 0;
+    for (std::size_t i = 0; i < rgba.size(); i += 4) lit += rgba[i] + rgba[i + 1] + rgba[i + 2] > 24 ? 1 : 0;
+    const double litShare = static_cast<double>(lit) / (kWidth * kHeight);
+    if (withQuadric) {
+      EXPECT_GT(litShare, 0.5);
+    } else {
+      EXPECT_LT(litShare, 0.05);
+    }
+  }
+  g_showSeconds = 0.0f;
 }
 
 }  // namespace

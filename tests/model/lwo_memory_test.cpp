@@ -1,9 +1,10 @@
 // The memory a model load holds at its peak stays within LoadMemoryLimit (16
 // bytes per byte of the file, and 16 MiB) for files that cost more than they
-// hold: every structure a small chunk can multiply, the named files of the
-// issue that found them, and the benchmark's tubes. Files whose faces or
-// coordinates alone would pass the limit fail to load, saying so, before they
-// do. Measured by counting every heap block (allocation_meter).
+// hold: every structure a small chunk can multiply, many points under
+// thousands of empty same-named VMAP/VMAD pairs, and the benchmark's tubes.
+// Files whose faces or coordinates alone would pass the limit fail to load,
+// saying so, before they do. Measured by counting every heap block
+// (allocation_meter).
 #include <gtest/gtest.h>
 
 #include <functional>

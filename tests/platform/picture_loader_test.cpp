@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/common/gdi_objects.h"
 #include "platform/platform.h"
+#include "tests/platform/picture_files.h"
 #include "tests/support/jpeg_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -381,6 +383,216 @@ TEST(LoadPicturePath, DecodesEveryKindOfJpegToItsColours) {
   ASSERT_EQ(picture->Render(canvas.dc, 0, 0, 16, 16, 0, himetric, himetric, -himetric, nullptr), plat::S_OK);
   EXPECT_TRUE(Near(canvas.At(8, 8).data(), gray, 3));
   picture->Release();
+}
+
+// ----------------------------------------------------- the other formats ---
+
+// The picture's pixels as the loader draws them at their natural size, rows
+// from the top, red, green, blue; empty when it does not load.
+std::vector<Rgb> Decoded(const std::string& bytes, int* width, int* height) {
+  // Every file goes by the same name: the format is told by the content.
+  WriteFile("picture.jpg", bytes);
+  plat::Picture* picture = Load("picture.jpg");
+  if (picture == nullptr) return {};
+  std::int32_t himetricWidth = 0, himetricHeight = 0;
+  picture->get_Width(&himetricWidth);
+  picture->get_Height(&himetricHeight);
+  *width = plat::MulDiv(himetricWidth, 96, 2540);
+  *height = plat::MulDiv(himetricHeight, 96, 2540);
+  std::vector<Rgb> out;
+  {
+    Canvas canvas(*width, *height);
+    EXPECT_EQ(picture->Render(canvas.dc, 0, 0, *width, *height, 0, himetricHeight, himetricWidth, -himetricHeight,
+                              nullptr),
+              plat::S_OK);
+    for (int y = 0; y < *height; ++y) {
+      for (int x = 0; x < *width; ++x) {
+        std::vector<std::uint8_t> p = canvas.At(x, y);
+        out.push_back(Rgb{p[0], p[1], p[2]});
+      }
+    }
+  }
+  EXPECT_EQ(picture->Release(), 0u);
+  return out;
+}
+
+// Every format the desktop's picture loader reads, made from one reference
+// picture by ImageMagick or by the writers of picture_files.h, comes out as
+// that picture: exactly where the format is lossless, within its loss where
+// it is not.
+TEST(LoadPicturePath, EveryFormatGivesTheReferencePicture) {
+  using namespace picture_files;
+  TempWorkingDir dir;
+  const Pixel reference = Reference;
+  const Pixel halfAlpha = [](int x, int y) {
+    Rgb c = Reference(x, y);
+    return Rgb{static_cast<std::uint8_t>(c.r / 2), static_cast<std::uint8_t>(c.g / 2),
+               static_cast<std::uint8_t>(c.b / 2)};
+  };
+  // The top-left block masked out of an icon: black, as drawn on a new bitmap.
+  const auto topLeft = [](int x, int y) { return x < 12 && y < 8; };
+  const Pixel masked = [&](int x, int y) { return topLeft(x, y) ? Rgb{0, 0, 0} : Reference(x, y); };
+  const Pixel small = [](int x, int y) { return Rgb{200, 10, 10}; };
+  struct Case {
+    const char* name;
+    std::function<std::string()> make;
+    Pixel expected;
+    int tolerance;  // per channel
+  };
+  const std::string fadeAlpha = "-alpha set -channel A -evaluate set 50% +channel";
+  const Case cases[] = {
+      {"JPEG", [&] { return EncodeJpeg(kWidth, kHeight, reference, JpegKind::Colour, 100); }, reference, 40},
+      {"PNG, 8-bit RGB", [&] { return Convert(reference, "", "PNG24:out.png"); }, reference, 0},
+      {"PNG, palette", [&] { return Convert(reference, "", "PNG8:out.png"); }, reference, 0},
+      {"PNG, 16-bit RGB", [&] { return Convert(reference, "", "PNG48:out.png"); }, reference, 0},
+      {"PNG, interlaced", [&] { return Convert(reference, "-interlace PNG", "PNG24:out.png"); }, reference, 0},
+      {"PNG, half transparent: over black", [&] { return Convert(reference, fadeAlpha, "PNG32:out.png"); },
+       halfAlpha, 1},
+      {"GIF", [&] { return Convert(reference, "", "out.gif"); }, reference, 0},
+      {"GIF, interlaced", [&] { return Convert(reference, "-interlace GIF", "out.gif"); }, reference, 0},
+      {"GIF, animated: its first frame",
+       [&] { return Convert(reference, "\\( -clone 0 -negate \\) -loop 0", "out.gif"); }, reference, 0},
+      {"BMP, 1 bit", [&] { return Convert(TwoColours, "-type palette", "BMP3:out.bmp"); }, TwoColours, 0},
+      {"BMP, 4 bits", [&] { return Convert(reference, "-type palette", "BMP3:out.bmp"); }, reference, 0},
+      {"BMP, 8 bits", [&] { return WriteBmp(reference, BmpForm::Indexed8); }, reference, 0},
+      {"BMP, 8 bits run-length coded (convert)",
+       [&] { return Convert(reference, "-type palette -compress RLE", "BMP3:out.bmp"); }, reference, 0},
+      {"BMP, 8 bits run-length coded, literal runs", [&] { return WriteBmp(reference, BmpForm::Rle8); },
+       reference, 0},
+      {"BMP, 4 bits run-length coded", [&] { return WriteBmp(reference, BmpForm::Rle4); }, reference, 0},
+      {"BMP, 16 bits 5-5-5 in bit fields",
+       [&] { return Convert(reference, "-define bmp:subtype=RGB555", "BMP:out.bmp"); }, reference, 9},
+      {"BMP, 16 bits 5-6-5 in bit fields",
+       [&] { return Convert(reference, "-define bmp:subtype=RGB565", "BMP:out.bmp"); }, reference, 9},
+      {"BMP, 24 bits", [&] { return Convert(reference, "", "BMP3:out.bmp"); }, reference, 0},
+      {"BMP, 24 bits, rows from the top", [&] { return WriteBmp(reference, BmpForm::TopDown24); }, reference, 0},
+      {"BMP, 24 bits, the 12-byte header", [&] { return WriteBmp(reference, BmpForm::Core24); }, reference, 0},
+      {"BMP, 32 bits", [&] { return WriteBmp(reference, BmpForm::Rgb32); }, reference, 0},
+      {"BMP, 32 bits in bit fields, its alpha not drawn",
+       [&] { return Convert(reference, fadeAlpha + " -define bmp:subtype=ARGB8888", "BMP:out.bmp"); }, reference,
+       0},
+      {"ICO, 32 bits (convert)", [&] { return Convert(reference, "", "out.ico"); }, reference, 0},
+      {"ICO, 32 bits half transparent: over black", [&] { return Convert(reference, fadeAlpha, "out.ico"); },
+       halfAlpha, 1},
+      {"ICO, its largest of two images",
+       [&] {
+         std::string big = Convert(reference, "", "out.ico");
+         return WriteIco({{8, 8, 8, IconBitmap(small, [](int, int) { return false; }, 8, 8)},
+                          {kWidth, kHeight, 32, big.substr(22)}});
+       },
+       reference, 0},
+      {"ICO, 8 bits with a mask",
+       [&] { return WriteIco({{kWidth, kHeight, 8, IconBitmap(reference, topLeft)}}); }, masked, 0},
+      {"ICO, a PNG inside",
+       [&] { return WriteIco({{kWidth, kHeight, 32, Convert(reference, "", "PNG24:out.png")}}); }, reference, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::string bytes = k.make();
+    if (bytes.empty()) continue;  // convert's failure is reported
+    int width = 0, height = 0;
+    const std::vector<Rgb> pixels = Decoded(bytes, &width, &height);
+    if (pixels.empty() || width != kWidth || height != kHeight) {
+      ADD_FAILURE() << "does not load as " << kWidth << " x " << kHeight << ": " << width << " x " << height;
+      continue;
+    }
+    int worst = 0, worstX = 0, worstY = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const Rgb got = pixels[y * kWidth + x], want = k.expected(x, y);
+        const int off = std::max({std::abs(got.r - want.r), std::abs(got.g - want.g), std::abs(got.b - want.b)});
+        if (off > worst) {
+          worst = off;
+          worstX = x;
+          worstY = y;
+        }
+      }
+    }
+    EXPECT_LE(worst, k.tolerance) << "most off at " << worstX << "," << worstY;
+  }
+}
+
+// A run-length coded bitmap's jumps leave black behind, and its data ending
+// early ends the picture there, as on a new bitmap.
+TEST(LoadPicturePath, RunLengthJumpsAndEarlyEndsLeaveBlack) {
+  using namespace picture_files;
+  TempWorkingDir dir;
+  std::string bmp = WriteBmp([](int, int) { return Rgb{255, 255, 255}; }, BmpForm::Rle8, 4, 3);
+  // Codes from the bottom row: two white pixels, a jump of one right and one
+  // up, one white pixel, then the end.
+  std::string file = bmp.substr(0, bmp.size() - (bmp.size() - 14 - 40 - 4));
+  const unsigned char codes[] = {2, 0, 0, 2, 1, 1, 1, 0, 0, 1};
+  file += std::string(reinterpret_cast<const char*>(codes), sizeof codes);
+  int width = 0, height = 0;
+  std::vector<Rgb> pixels = Decoded(file, &width, &height);
+  ASSERT_EQ(pixels.size(), 12u);
+  const char* expected =
+      "...."
+      "...#"
+      "##..";
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(pixels[i].g, expected[i] == '#' ? 255 : 0) << "pixel " << i;
+
+  // The same without its last codes.
+  pixels = Decoded(file.substr(0, file.size() - 6), &width, &height);
+  ASSERT_EQ(pixels.size(), 12u);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(pixels[i].g, i >= 8 && i < 10 ? 255 : 0) << "pixel " << i;
+}
+
+// Small files claiming far more pixels than their budget (16 bytes a byte of
+// the file and 16 MiB) would pay for are refused, in every format; the same
+// files as they were load.
+TEST(LoadPicturePath, RefusesPicturesClaimingMoreThanTheirFilePaysFor) {
+  using namespace picture_files;
+  TempWorkingDir dir;
+  const Pixel reference = Reference;
+  const std::string png = Convert(reference, "", "PNG24:out.png");
+  const std::string gif = Convert(reference, "", "out.gif");
+  const std::string bmp = Convert(reference, "", "BMP3:out.bmp");
+  const std::string rle = WriteBmp(reference, BmpForm::Rle8);
+  const std::string icon = WriteIco({{kWidth, kHeight, 8, IconBitmap(reference, [](int, int) { return false; })}});
+  const std::string pngIcon = WriteIco({{kWidth, kHeight, 32, png}});
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case claims[] = {
+      {"PNG, 60000 x 60000", PngClaiming(png, 60000, 60000)},
+      {"PNG, 4096 x 4096", PngClaiming(png, 4096, 4096)},
+      {"GIF, 60000 x 60000", GifClaiming(gif, 60000, 60000)},
+      {"BMP, 60000 x 60000", BmpClaiming(bmp, 60000, 60000)},
+      {"BMP, 60000 x 60000 rows from the top", BmpClaiming(bmp, 60000, static_cast<std::uint32_t>(-60000))},
+      {"BMP, 2^31 rows from the top", BmpClaiming(bmp, 1, 0x80000000u)},
+      {"BMP run-length coded, 60000 x 60000", BmpClaiming(rle, 60000, 60000)},
+      {"ICO bitmap, 60000 x 60000", BmpClaiming(icon, 60000, 120000, 22)},
+      {"ICO holding a PNG of 60000 x 60000", WriteIco({{kWidth, kHeight, 32, PngClaiming(png, 60000, 60000)}})},
+  };
+  int width = 0, height = 0;
+  for (const Case& k : claims) EXPECT_TRUE(Decoded(k.bytes, &width, &height).empty()) << k.name;
+  for (const std::string* honest : {&png, &gif, &bmp, &rle, &icon, &pngIcon}) {
+    EXPECT_FALSE(Decoded(*honest, &width, &height).empty()) << "as made, " << honest->substr(0, 4);
+  }
+}
+
+TEST(LoadPicturePath, FailsCleanlyOnDamagedFilesOfEveryFormat) {
+  using namespace picture_files;
+  TempWorkingDir dir;
+  const Pixel reference = Reference;
+  const std::string png = Convert(reference, "", "PNG24:out.png");
+  const std::string gif = Convert(reference, "", "out.gif");
+  std::string bmp = Convert(reference, "", "BMP3:out.bmp");
+  std::string ico = Convert(reference, "", "out.ico");
+  std::string badCompression = bmp;
+  Set32(&badCompression, 14 + 16, 4);  // a JPEG inside a bitmap: not drawn by the desktop's loader either
+  std::string badOffset = ico;
+  Set32(&badOffset, 18, 1u << 30);
+  const std::string files[] = {
+      png.substr(0, 8), png.substr(0, 40), gif.substr(0, 6), gif.substr(0, 13), bmp.substr(0, 2),
+      bmp.substr(0, 30), badCompression, ico.substr(0, 6), badOffset, std::string("\0\0\1\0\0\0", 6),
+  };
+  int width = 0, height = 0;
+  for (const std::string& file : files) {
+    EXPECT_TRUE(Decoded(file, &width, &height).empty()) << testing::PrintToString(file.substr(0, 16));
+  }
 }
 
 // ------------------------------------------------------------- rendering ---

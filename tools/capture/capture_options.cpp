@@ -21,6 +21,10 @@ constexpr DialogResolution kResolutions[] = {
     {640, 480, 0}, {800, 600, kIdResolution800}, {1024, 768, kIdResolution1024}, {1152, 864, kIdResolution1152}};
 
 constexpr int kMaxFramesPerTick = 1000;
+// The largest frame: 2160 lines, as video sites take them. Sides are even, as
+// the encoder's 4:2:0 pixels need.
+constexpr int kMaxWidth = 3840;
+constexpr int kMaxHeight = 2160;
 
 bool ParseInt(const std::string& text, int* value) {
   if (text.empty() || text.size() > 9) return false;
@@ -36,14 +40,17 @@ bool ParseResolution(const std::string& text, int* width, int* height) {
   if (x == std::string::npos) return false;
   int w = 0, h = 0;
   if (!ParseInt(text.substr(0, x), &w) || !ParseInt(text.substr(x + 1), &h)) return false;
+  if (w < 2 || h < 2 || w > kMaxWidth || h > kMaxHeight || w % 2 != 0 || h % 2 != 0) return false;
+  *width = w;
+  *height = h;
+  return true;
+}
+
+const DialogResolution* DialogModeFor(const Options& options) {
   for (const DialogResolution& r : kResolutions) {
-    if (r.width == w && r.height == h) {
-      *width = w;
-      *height = h;
-      return true;
-    }
+    if (r.width == options.width && r.height == options.height) return &r;
   }
-  return false;
+  return nullptr;
 }
 
 }  // namespace
@@ -62,8 +69,11 @@ std::string UsageText() {
          "                       of each clock second as PNG, and a digest of every frame)\n"
          "  --frames-per-tick N  frames per clock tick, an even number from 2 to 1000\n"
          "                       (default 60)\n"
-         "  --resolution WxH     a mode of the setup dialog: 640x480 (default), 800x600,\n"
-         "                       1024x768 or 1152x864; always 32 bits per pixel\n"
+         "  --resolution WxH     the frame's size, even sides up to 3840x2160 (default\n"
+         "                       640x480): the setup dialog's modes (640x480, 800x600,\n"
+         "                       1024x768, 1152x864) are played fullscreen as chosen\n"
+         "                       there, any other size (1440x1080, 1920x1080, 2880x2160)\n"
+         "                       in a window of that size; always 32 bits per pixel\n"
          "  --fps-line           tick \"Show FPS\" in the setup dialog\n"
          "  --no-video           write everything but the video (no ffmpeg needed)\n"
          "  --help               this text\n";
@@ -117,7 +127,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
       result.framesPerTick = n;
     } else if (name == "--resolution") {
       if (!ParseResolution(value, &result.width, &result.height)) {
-        *error = "--resolution must be one of the setup dialog's: 640x480, 800x600, 1024x768, 1152x864, not \"" +
+        *error = "--resolution must be WIDTHxHEIGHT with even sides from 2 up to 3840x2160 (1440x1080, 1920x1080, "
+                 "2880x2160, ...), not \"" +
                  value + "\"";
         return false;
       }
@@ -130,10 +141,15 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
   return true;
 }
 
+bool IsDialogMode(const Options& options) { return DialogModeFor(options) != nullptr; }
+
 std::vector<int> DialogClicksFor(const Options& options) {
   std::vector<int> clicks;
-  for (const DialogResolution& r : kResolutions) {
-    if (r.width == options.width && r.height == options.height && r.controlId != 0) clicks.push_back(r.controlId);
+  const DialogResolution* mode = DialogModeFor(options);
+  if (mode == nullptr) {
+    clicks.push_back(kIdWindow);
+  } else if (mode->controlId != 0) {
+    clicks.push_back(mode->controlId);
   }
   if (options.fpsLine) clicks.push_back(kIdShowFps);
   return clicks;

@@ -184,7 +184,15 @@ RgbImage MakeContactSheet(const std::string& title, const std::vector<SheetEntry
       break;
     }
   }
-  const int thumbHeight = thumbWidth * frameHeight / frameWidth;
+  // Each frame fits a square cell thumbWidth wide at its own aspect: a
+  // portrait frame's thumbnail is narrower, centred in its cell.
+  int thumbHeight = std::max(1, thumbWidth * frameHeight / frameWidth);
+  int pictureWidth = thumbWidth;
+  if (thumbHeight > thumbWidth) {
+    thumbHeight = thumbWidth;
+    pictureWidth = std::max(1, thumbWidth * frameWidth / frameHeight);
+  }
+  const int pictureX = (thumbWidth - pictureWidth) / 2;
   const int count = static_cast<int>(entries.size());
   const int rows = (count + columns - 1) / columns;
   const int cellHeight = thumbHeight + kLabelHeight;
@@ -204,9 +212,9 @@ RgbImage MakeContactSheet(const std::string& title, const std::vector<SheetEntry
     const int x = kMargin + (i % columns) * (thumbWidth + kMargin);
     const int y = kTitleHeight + (i / columns) * (cellHeight + kMargin);
     if (entry.frame.width > 0) {
-      Paste(sheet, Resize(entry.frame, thumbWidth, thumbHeight), x, y);
+      Paste(sheet, Resize(entry.frame, pictureWidth, thumbHeight), x + pictureX, y);
     } else {
-      Fill(sheet, x, y, thumbWidth, thumbHeight, kEmpty);
+      Fill(sheet, x + pictureX, y, pictureWidth, thumbHeight, kEmpty);
     }
     const std::string label = "t = " + std::to_string(entry.second) + " s";
     const int width = text.Width(label, 17);

@@ -23,7 +23,8 @@ struct SheetEntry {
 // Area-averaging reduction (or plain sampling when growing) to the new size.
 RgbImage Resize(const RgbImage& image, int width, int height);
 
-// `columns` thumbnails per row, each `thumbWidth` wide at the frames' aspect.
+// `columns` thumbnails per row, each `thumbWidth` wide at the frames' aspect
+// (a portrait frame's as tall as that, and narrower).
 // `warning` receives a note when the labels could not be drawn.
 RgbImage MakeContactSheet(const std::string& title, const std::vector<SheetEntry>& entries, int columns,
                           int thumbWidth, std::string* warning);

@@ -19,8 +19,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/program_state.h"
 #include "app/win_main.h"
 #include "display/display_window.h"
+#include "model/lwo_model.h"
 #include "platform/common/audio_decoders.h"
 #include "platform/headless/headless.h"
 #include "tools/capture/capture_options.h"
@@ -32,6 +34,13 @@
 #include "tools/capture/wav_writer.h"
 
 namespace fs = std::filesystem;
+
+// The show's model. The program builds it before its entry point, so its
+// loader's output would come before anything of the capture's (its usage, its
+// refusals); defined here, it is built once the options are read and the data
+// folder is found, right before the show starts, and the program's own
+// definition is not linked.
+LwoModel* g_model = nullptr;
 
 namespace {
 
@@ -318,14 +327,24 @@ int main(int argc, char** argv) {
   capture::PipedProcess aacEncoder;
   if (encoder.Running() && !aacEncoder.Start(AacArguments(ffmpeg, "", aacTrack), &error)) problems.push_back(error);
 
-  std::fprintf(stderr, "capture: %d x %d, 32 bits, FPS line %s, %d frames per clock tick, into %s\n", options.width,
-               options.height, options.fpsLine ? "on" : "off", options.framesPerTick, outDir.string().c_str());
+  const bool dialogMode = capture::IsDialogMode(options);
+  std::fprintf(stderr, "capture: %d x %d%s, 32 bits, FPS line %s, %d frames per clock tick, into %s\n", options.width,
+               options.height, dialogMode ? "" : " in a window", options.fpsLine ? "on" : "off",
+               options.framesPerTick, outDir.string().c_str());
   Recorder recorder(options, framesDir, encoder.Running() ? &encoder : nullptr,
                     aacEncoder.Running() ? &aacEncoder : nullptr);
   plat::headless::SetFramesPerSecond(options.framesPerTick);
   plat::headless::SetDialogClicks(capture::DialogClicksFor(options));
   plat::headless::SetFrameSink([&](const plat::headless::PresentedFrame& frame) { recorder.OnFrame(frame); });
 
+  // A size the dialog does not offer is the show in a window of that size:
+  // the mode settings hold it from the start, the dialog's "window" keeps them.
+  if (!dialogMode) {
+    g_screenWidth = options.width;
+    g_screenHeight = options.height;
+  }
+
+  g_model = BuildModelOrNull("data/1.lwo");
   const auto started = std::chrono::steady_clock::now();
   WinMain(plat::GetModuleHandle(nullptr), nullptr, nullptr, plat::SW_SHOWNORMAL);
   plat::headless::SetFrameSink(nullptr);
