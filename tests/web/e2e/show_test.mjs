@@ -1,6 +1,7 @@
 // show_test.mjs - the show in the real page: Enter plays it whole and it ends
 // by itself with both logs complete, the FPS line when "Show FPS" is ticked,
-// Escape ending it early, and the close control of its window. Frames are
+// Escape ending it early, the close control of its window, and the browser
+// refusing fullscreen ("Jorv GL", answered Yes or No). Frames are
 // screenshots of the display window's canvas, told apart by what the show
 // draws (the tunnel's tiles, the end picture's sky, black); a few are kept
 // (PEL_WEB_SHOTS_DIR) to look at beside the native run's.
@@ -9,8 +10,9 @@ import { after, before, test } from 'node:test';
 
 import { launchBrowser } from '../harness/harness.mjs';
 import {
-  clickControl, expectLogs, holdEscapeUntilEnd, isFpsText, kFpsRegion, kLog, openShow, recordBoxes, regionStats,
-  saveShot, waitForButtons, waitForDialog, waitForDisplayWindow, waitForEnd, watchFrames,
+  clickControl, displayWindow, expectLogs, holdEscapeUntilEnd, isFpsText, kFpsRegion, kLog, openShow, recordBoxes,
+  regionStats, saveShot, waitForButtons, waitForDialog, waitForDisplayWindow, waitForEnd, waitForMessageBox,
+  watchFrames,
 } from './show_page.mjs';
 
 let browser;
@@ -134,3 +136,62 @@ test('the close control of the show\'s window ends it through the quit message, 
     await show.close();
   }
 });
+
+// The browser refuses every fullscreen request: the display-mode switch
+// fails, and the program asks whether to go on in a window.
+const kJorvGl = 'The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. Use Windowed Mode Instead?';
+
+for (const answer of ['No', 'Yes']) {
+  test(`fullscreen refused: "Jorv GL" takes only Yes or No; ${answer}`, async () => {
+    const refusing = await launchBrowser();
+    try {
+      await refusing.context.addInitScript(() => {
+        Element.prototype.requestFullscreen = function () { return Promise.reject(new TypeError('refused')); };
+      });
+      const show = await openShow(refusing);
+      const { page } = show;
+      try {
+        await waitForDialog(page);
+        await page.press('Enter');
+        const box = await waitForMessageBox(page);
+        assert.deepEqual([box.caption, box.text, box.buttons, box.closeBox], ['Jorv GL', kJorvGl, ['Yes', 'No'], false]);
+        assert.match(box.icon, /pel-icon-exclamation/);
+        assert.equal(await displayWindow(page), null, 'a display window is shown under the question');
+        const text = await page.evaluate(() => document.querySelector('dialog.pel-message-box .pel-text').innerText);
+        assert.equal(text, kJorvGl, 'the newline is not shown as a line break');
+        await saveShot('box-jorv-gl.png', await page.screenshot());
+        // Escape does nothing here; the Tab after it shows it was taken.
+        await page.press('Escape');
+        await page.press('Tab');
+        await page.waitFor(() => document.activeElement.textContent === 'No');
+        assert.equal(await page.evaluate(() => document.querySelector('dialog.pel-message-box[open]').dataset.answer),
+                     undefined, 'Escape answered the Yes/No box');
+        if (answer === 'Yes') await page.press('Shift+Tab');
+        await page.waitFor((want) => document.activeElement.textContent === want, answer);
+        await page.press('Enter');
+        if (answer === 'No') {
+          await page.waitFor(() => {
+            const box = document.querySelector('dialog.pel-message-box[open]');
+            return box && box.dataset.caption === 'ERROR';
+          });
+          const close = await waitForMessageBox(page);
+          assert.deepEqual([close.text, close.buttons], ['Program Will Now Close.', ['OK']]);
+          assert.match(close.icon, /pel-icon-stop/);
+          await page.press('Escape');  // an OK box takes Escape as OK
+          const end = await waitForEnd(page);
+          expectLogs(end, kLog.initStart, `${kLog.errorStart}--  ERROR: Window error\n`, 'answered No');
+        } else {
+          const display = await waitForDisplayWindow(page);
+          assert.deepEqual([display.width, display.height, display.framed, display.browserFullscreen],
+                           [640, 480, true, false], `the window after Yes: ${JSON.stringify(display)}`);
+          const end = await holdEscapeUntilEnd(page);
+          expectLogs(end, ...kComplete, 'answered Yes');
+        }
+      } finally {
+        await show.close();
+      }
+    } finally {
+      await refusing.close();
+    }
+  });
+}
