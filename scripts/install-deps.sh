@@ -12,10 +12,10 @@ packages=(
   fonts-comic-neue fonts-dejavu-core
   ffmpeg
   libgtest-dev
-  xvfb xauth xdotool x11-utils imagemagick
+  xvfb xauth xdotool x11-utils imagemagick libxtst-dev
 )
 # Extras for the benchmarks and the fuzzer, asked for by their own scripts.
-if [ "${1:-}" = "--bench" ]; then packages+=(libbenchmark-dev libassimp-dev libxtst-dev hyperfine); fi
+if [ "${1:-}" = "--bench" ]; then packages+=(libbenchmark-dev libassimp-dev hyperfine); fi
 if [ "${1:-}" = "--fuzz" ]; then packages+=(clang libjpeg-turbo-progs); fi
 # The 32-bit Windows build (scripts/build-windows.sh: the mingw-w64 compilers,
 # what unpacks Debian's source packages and remakes their autotools files, zip)
