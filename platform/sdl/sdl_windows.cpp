@@ -51,6 +51,11 @@ void ReleaseModeHolder() {
 }
 int g_cursorCount = 0;
 
+// The window the program last gave the keyboard focus to. SDL names the
+// window of a key only once the focus has settled, a fifth of a second after
+// the X server moved it; keys typed before then are this window's.
+WindowHandle g_focusTarget = nullptr;
+
 ClassRecord* FindClass(const char* name) {
   if (name == nullptr) return nullptr;
   for (ClassRecord& record : Classes()) {
@@ -71,6 +76,11 @@ bool IsTopLevel(WindowHandle window) {
     if (w.get() == window) return true;
   }
   return false;
+}
+
+WindowHandle KeyWindow(std::uint32_t id) {
+  if (id != 0) return FindBySdlId(id);
+  return IsTopLevel(g_focusTarget) ? g_focusTarget : nullptr;
 }
 
 LResult Send(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) {
@@ -176,6 +186,7 @@ void HandleWindowEvent(WindowHandle window, const SDL_WindowEvent& event) {
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST: {
       window->focused = false;
+      if (g_focusTarget == window) g_focusTarget = nullptr;
       const bool minimised = (SDL_GetWindowFlags(window->sdlWindow) & SDL_WINDOW_MINIMIZED) != 0;
       Post(window, WM_ACTIVATE, MakeWParam(WA_INACTIVE, minimised ? 1 : 0), 0);
       SDL_EnableScreenSaver();
@@ -215,7 +226,7 @@ void PumpSdlEvents() {
     switch (event.type) {
       case SDL_KEYDOWN:
       case SDL_KEYUP:
-        if (WindowHandle window = FindBySdlId(event.key.windowID)) PostKey(window, event.key);
+        if (WindowHandle window = KeyWindow(event.key.windowID)) PostKey(window, event.key);
         break;
       case SDL_WINDOWEVENT:
         if (WindowHandle window = FindBySdlId(event.window.windowID)) HandleWindowEvent(window, event.window);
@@ -331,6 +342,7 @@ bool DestroyWindow(WindowHandle window) {
   if (!IsTopLevel(window)) return false;
   Send(window, WM_DESTROY, 0, 0);
   sdl::Queue().ForgetWindow(window);
+  if (g_focusTarget == window) g_focusTarget = nullptr;
   if (window->sdlWindow != nullptr) SDL_DestroyWindow(window->sdlWindow);
   delete window->ownDC;
   auto& windows = TopLevels();
@@ -380,7 +392,10 @@ WindowHandle SetFocus(WindowHandle window) {
   for (auto& w : TopLevels()) {
     if (w->focused) previous = w.get();
   }
-  if (IsTopLevel(window)) SDL_SetWindowInputFocus(window->sdlWindow);
+  if (IsTopLevel(window)) {
+    SDL_SetWindowInputFocus(window->sdlWindow);
+    g_focusTarget = window;
+  }
   return previous;
 }
 

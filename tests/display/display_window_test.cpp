@@ -303,29 +303,45 @@ TEST_F(DisplayWindowTest, TimerTicksReachTheClockOnePerPoll) {
 
 class ResizeViewportTest : public testing_support::GLTest {};
 
-TEST_F(ResizeViewportTest, HeightZeroUsesOneAndSetsTheProjection) {
-  ResizeViewport(640, 0);
-  GLint viewport[4] = {};
-  glGetIntegerv(GL_VIEWPORT, viewport);
-  EXPECT_EQ(viewport[0], 0);
-  EXPECT_EQ(viewport[1], 0);
-  EXPECT_EQ(viewport[2], 640);
-  EXPECT_EQ(viewport[3], 1);
-  GLint mode = 0;
-  glGetIntegerv(GL_MATRIX_MODE, &mode);
-  EXPECT_EQ(mode, GL_MODELVIEW);
+// The viewport covers the client area (a height of 0 counts as 1) and the
+// projection is a perspective of 45 degrees vertically over the client's
+// aspect, near 0.1 (as a float) and far 100, worked out from the perspective
+// formula: f = 1 / tan(22.5 degrees); the matrix, column by column, is
+// f / aspect, f, (far + near) / (near - far) with -1 below it, and
+// 2 far near / (near - far) in the last column.
+TEST_F(ResizeViewportTest, ViewportAndPerspectiveOfTheClientArea) {
+  const struct {
+    int width, height;
+    double aspect;
+  } cases[] = {{800, 600, 800.0 / 600.0}, {640, 0, 640.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    ResizeViewport(c.width, c.height);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[0], 0);
+    EXPECT_EQ(viewport[1], 0);
+    EXPECT_EQ(viewport[2], c.width);
+    EXPECT_EQ(viewport[3], c.height == 0 ? 1 : c.height);
+    GLint mode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(mode, GL_MODELVIEW);
 
-  GLdouble projection[16];
-  glGetDoublev(GL_PROJECTION_MATRIX, projection);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  gluPerspective(45.0, 640.0, static_cast<double>(0.1f), 100.0);
-  GLdouble expected[16];
-  glGetDoublev(GL_PROJECTION_MATRIX, expected);
-  for (int i = 0; i < 16; ++i) EXPECT_NEAR(projection[i], expected[i], 1e-6) << i;
-  GLdouble modelView[16];
-  glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(modelView[i], i % 5 == 0 ? 1.0 : 0.0);
+    const double f = 1.0 / std::tan(22.5 * 3.14159265358979323846 / 180.0);
+    const double zNear = static_cast<double>(0.1f), zFar = 100.0;
+    GLdouble expected[16] = {};
+    expected[0] = f / c.aspect;
+    expected[5] = f;
+    expected[10] = (zFar + zNear) / (zNear - zFar);
+    expected[11] = -1.0;
+    expected[14] = 2.0 * zFar * zNear / (zNear - zFar);
+    GLdouble projection[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(projection[i], expected[i], 1e-6) << i;
+    GLdouble modelView[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(modelView[i], i % 5 == 0 ? 1.0 : 0.0);
+  }
 }
 
 }  // namespace

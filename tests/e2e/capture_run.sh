@@ -1,6 +1,6 @@
 # capture_run.sh - the capture tool end to end: options and their errors, a
 # missing data folder, two captures of the same inputs giving the same frames,
-# exactly N frames per clock tick, the video and its soundtrack, the chosen
+# what three of those frames show, exactly N frames per clock tick, the video and its soundtrack, the chosen
 # mode and the FPS line, a capture without the video, and a missing ffmpeg.
 # Needs no display.
 # Run as: bash capture_run.sh BIN_DIR TOOLS_DIR
@@ -99,6 +99,35 @@ done
 [ "$(digests_at "$DIGESTS" 1 | sort -u | wc -l)" -eq $N ] || e2e_fail "the tunnel does not move from frame to frame"
 [ "$(digests_at "$DIGESTS" 0 | head -n1)" != "$(digests_at "$DIGESTS" 5 | head -n1)" ] ||
   e2e_fail "second 5 looks like second 0"
+
+# What one frame shows, measured as a viewer would, the expected sizes worked
+# out from the scene's numbers and the projection (45 degrees vertically, 480
+# rows: a thing of size s at distance d spans s / d * 240 / tan(22.5 degrees)
+# pixels). The kept frame of a second is its middle one, N/2 frames in.
+# Second 0: black. Second 1: the eye has moved N/2 times 0.3 into the tunnel
+# and looks down it at its open far end, 70 - 0.15 N ahead: a black disc of
+# the tunnel's radius, 10, ringed by the lit wall, measured from the middle
+# down and to the left. Second 14: the end picture, 5.4 x 4.2 units at
+# distance 10 over a 4:3 frame (626 x 487 pixels, the middle 480 rows of it on
+# the frame), alike to data/end.jpg stretched so (a root-mean-square
+# difference of 0.06 here; another second or the picture upside down: 0.3).
+FRAMES="$FIRST/frames"
+[ "$(convert "$FRAMES/second-00.png" -format '%[fx:maxima]' info:)" = "0" ] || e2e_fail "second 0 is not black"
+first_lit() {  # first_lit PNG CROP [-flop]: pixels from the crop's start to the first lit one
+  convert "$1" -crop "$2" +repage ${3:-} txt:- |
+    awk -F'[()]' 'NR > 1 {split($2, c, ","); if (c[1] > 40 || c[2] > 40 || c[3] > 40) {print NR - 2; exit}}'
+}
+disc=$(awk -v n=$N 'BEGIN {printf "%.1f", 10 / (70 - 0.15 * n) * 240 / (sin(atan2(1, 1) / 2) / cos(atan2(1, 1) / 2))}')
+for crop in "1x240+320+240" "240x1+80+240 -flop"; do
+  # shellcheck disable=SC2086
+  seen=$(first_lit "$FRAMES/second-01.png" $crop)
+  awk -v s="${seen:-999}" -v e="$disc" 'BEGIN {d = s + 0.5 - e; exit !(d < 3 && d > -3)}' ||
+    e2e_fail "second 1: the tunnel's far end measures ${seen:-no} pixels from the middle ($crop), not $disc"
+done
+convert "$FRAMES/second-14.png" -crop 626x480+7+0 +repage "$E2E_TMP/end-seen.png"
+convert "$E2E_WORK/data/end.jpg" -resize '626x487!' -gravity center -crop 626x480+0+0 +repage "$E2E_TMP/end-expected.png"
+rmse=$(compare -metric RMSE "$E2E_TMP/end-seen.png" "$E2E_TMP/end-expected.png" null: 2>&1 | sed 's/.*(\(.*\))/\1/')
+awk -v r="$rmse" 'BEGIN {exit !(r < 0.12)}' || e2e_fail "second 14 does not show the end picture (difference $rmse)"
 
 # The contact sheet, the video and its sound.
 [ -s "$FIRST/contact-sheet.png" ] || e2e_fail "no contact sheet"

@@ -21,21 +21,17 @@ declare -A DLG_CONTROL=(
   [b8]="15 143 20 10"
 )
 
-# dlg_wait_dialog: the dialog's window id once it is on the screen.
+# dlg_wait_dialog: the dialog's window id once it is on the screen and drawn
+# (its controls in more than a couple of colours), so it takes input.
 dlg_wait_dialog() {
   DLG_ID="$(e2e_wait_window PeloramA 60)" || e2e_fail "the setup dialog did not appear"
-  # Mapped is not yet drawn and ready for input: give it a moment to settle.
-  local n=0
-  until xwininfo -id "$DLG_ID" 2>/dev/null | grep -q IsViewable; do
-    sleep 0.1
-    n=$((n + 1))
-    [ $n -gt 300 ] && e2e_fail "the setup dialog never became viewable"
-  done
-  sleep 0.5
+  e2e_wait_look "$DLG_ID" "k > 2" 60 || e2e_fail "the setup dialog was never drawn"
 }
 
 # dlg_click NAME: a mouse click in the middle of a control. The pixel size of a
-# dialog unit comes from the dialog's own client size.
+# dialog unit comes from the dialog's own client size. The X server hands the
+# dialog its input in order, so whatever a script sends next arrives after
+# the click.
 dlg_click() {
   local rect="${DLG_CONTROL[$1]:?unknown control $1}"
   local size width height
@@ -46,7 +42,6 @@ dlg_click() {
   local px=$(( (2 * x + w) * width / (2 * DLG_WIDTH_DU) ))
   local py=$(( (2 * y + h) * height / (2 * DLG_HEIGHT_DU) ))
   xdotool mousemove --window "$DLG_ID" "$px" "$py" click 1 || e2e_fail "cannot click $1"
-  sleep 0.3
 }
 
 # dlg_whole_on_screen ID WIDTH HEIGHT: whether the window's client area lies
@@ -80,9 +75,10 @@ dlg_borderless() {
 # dlg_wm_close ID: what a window manager sends when the close box is clicked.
 dlg_wm_close() { e2e_close_box "$1" || e2e_fail "cannot send WM_DELETE_WINDOW to $1"; }
 
-# dlg_end_show ID: Escape to the show, then wait for it to end; it also ends by
+# dlg_end_show ID: Escape held on the show until it has ended; it also ends by
 # itself after its sixteen seconds.
 dlg_end_show() {
-  e2e_key "$1" Escape >/dev/null 2>&1
+  e2e_key_down "$1" Escape >/dev/null 2>&1
   e2e_wait_exit 180
+  e2e_key_up Escape
 }

@@ -108,18 +108,37 @@ e2e_wait_gone() {
   return 0
 }
 
-# e2e_wait_exit [TIMEOUT]: waits for the show to end; its status in SHOW_STATUS.
+# e2e_wait_exit [TIMEOUT [WHAT]]: waits for the show to end; its status in
+# SHOW_STATUS. The time-out is a deadline on the clock: WHAT (for the failure)
+# says what should have ended the show by then.
 e2e_wait_exit() {
-  local timeout="${1:-120}" n=0
+  local timeout="${1:-120}" what="${2:-the show did not end within ${1:-120}s}"
+  local deadline=$((SECONDS + timeout))
   while kill -0 "$SHOW_PID" 2>/dev/null; do
+    [ $SECONDS -ge $deadline ] && e2e_fail "$what"
     sleep 0.1
-    n=$((n + 1))
-    [ $n -gt $((timeout * 10)) ] && e2e_fail "the show did not end within ${timeout}s"
   done
   wait "$SHOW_PID"
   SHOW_STATUS=$?
   SHOW_PID=""
 }
+
+# e2e_wait_look ID CONDITION [TIMEOUT]: waits until what the window shows
+# meets CONDITION, an awk expression of k (its number of colours) and m (its
+# brightest channel, 0 to 1).
+e2e_wait_look() {
+  local id="$1" condition="$2" deadline=$((SECONDS + ${3:-60})) look
+  while :; do
+    look="$(import -window "$id" -format '%k %[fx:maxima]' info: 2>/dev/null)"
+    [ -n "$look" ] && awk -v k="${look% *}" -v m="${look#* }" "BEGIN {exit !($condition)}" && return 0
+    [ $SECONDS -ge $deadline ] && return 1
+    sleep 0.1
+  done
+}
+
+# e2e_wait_lit ID [TIMEOUT]: waits until the window shows more than black: the
+# show has drawn a frame of its scenes (it opens on black for a second).
+e2e_wait_lit() { e2e_wait_look "$1" "m > 0.2" "${2:-60}"; }
 
 # e2e_window_size ID: prints WIDTHxHEIGHT of the window's client area.
 e2e_window_size() {
@@ -143,6 +162,15 @@ e2e_key() {
   xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
   xdotool key --clearmodifiers "$@"
 }
+
+# e2e_key_down ID KEY / e2e_key_up KEY: a key held down on the focused ID, as
+# a hand holds it for longer than a frame (the show looks at Escape between
+# frames, so a tap shorter than a frame may be missed), and let go.
+e2e_key_down() {
+  xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+  xdotool keydown "$2"
+}
+e2e_key_up() { xdotool keyup "$1" 2>/dev/null; }
 
 # The logs' fixed lines, for comparing byte for byte.
 E2E_INIT_START=$'*-----------------------------------*\n*---------Halvo engin log-----------*\n\n-- create window...  OK\n'

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Each picture and the soundtrack, missing or damaged: "Can't load texture or
 # music.", both error lines, status 0. The model or its texture, missing or
-# damaged: the show runs without them and ends normally. Nothing hangs.
+# damaged: the show runs without them (its scenes are drawn) and ends normally.
+# Nothing hangs.
 source "$(dirname "$0")/lib.sh"
 e2e_start_xvfb 640x480
 
@@ -49,9 +50,10 @@ for file in 1.lwo redmetal.jpg; do
     prepare "$file" "$how"
     start_and_play "$file $how"
     show=$(e2e_wait_window "tavrin/pe" 60) || e2e_fail "$file $how: no show window"
-    sleep 2
-    e2e_key "$show" Escape
+    e2e_wait_lit "$show" 60 || e2e_fail "$file $how: the show drew nothing"
+    e2e_key_down "$show" Escape
     e2e_wait_exit 60
+    e2e_key_up Escape
     [ "$SHOW_STATUS" -eq 0 ] || e2e_fail "$file $how: exit status $SHOW_STATUS"
     e2e_expect_file Initialization.txt "$E2E_INIT_START$E2E_INIT_RENDERER$E2E_INIT_END"
     e2e_expect_file error.txt "$E2E_ERROR_START$E2E_ERROR_END"

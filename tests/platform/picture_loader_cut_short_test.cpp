@@ -61,9 +61,12 @@ TEST(PictureLoaderCutShort, PicturesClaimingMoreThanTheirDataAreRefusedWhenCostl
     EXPECT_EQ(result >= 0, c.loads) << result;
     EXPECT_EQ(picture != nullptr, c.loads);
     if (picture == nullptr) continue;
-    std::int32_t width = 0;
+    // 640 x 48 pixels at 96 to the inch, in hundredths of a millimetre.
+    std::int32_t width = 0, height = 0;
     EXPECT_GE(picture->get_Width(&width), 0);
-    EXPECT_EQ(width, plat::MulDiv(kWidth, 2540, 96));
+    EXPECT_GE(picture->get_Height(&height), 0);
+    EXPECT_EQ(width, 16933);
+    EXPECT_EQ(height, 1270);
     picture->Release();
   }
 }

@@ -1,6 +1,7 @@
 // The real backend on a real (virtual) X display: windows and their client
-// areas, messages on showing and on minimising, the screen saver question,
-// Alt+F4, display modes and the GL context (message boxes:
+// areas, messages on showing and on minimising, keys from the X server's
+// keyboard, the window manager's close request, focus taken away, the screen
+// saver question, display modes and the GL context (message boxes:
 // message_box_gtk_sdl_test.cpp; mode switches: display_mode_sdl_test.cpp).
 #include <GL/gl.h>
 #include <SDL.h>
@@ -8,6 +9,8 @@
 // After gtest: the X headers define macros such as None that gtest uses as names.
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <cstdlib>
 #include <string>
@@ -107,6 +110,35 @@ class SdlWindowTest : public ::testing::Test {
     plat::RenderContext rc = plat::CreateGLContext(dc);
     if (rc == nullptr || !plat::MakeGLContextCurrent(dc, rc)) return nullptr;
     return rc;
+  }
+
+  // The X window under the backend's window, and a connection of our own to
+  // the X server: the test plays the keyboard and the window manager.
+  Window XWindowOf(plat::WindowHandle window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    EXPECT_TRUE(SDL_GetWindowWMInfo(window->sdlWindow, &info));
+    EXPECT_EQ(info.subsystem, SDL_SYSWM_X11);
+    return info.info.x11.window;
+  }
+
+  // A shown window that the X server has given the keyboard focus: the
+  // backend has asked about the screen saver, which it does on gaining focus.
+  void ShowFocused() {
+    plat::ShowWindow(window_, plat::SW_SHOW);
+    plat::SetForegroundWindow(window_);
+    plat::SetFocus(window_);
+    ASSERT_TRUE(PumpUntil([] {
+      for (const Seen& s : g_seen)
+        if (s.message == plat::WM_SYSCOMMAND && s.wParam == plat::SC_MONITORPOWER) return true;
+      return false;
+    })) << "the window never got the focus";
+  }
+
+  static bool SawSince(std::size_t from, std::uint32_t message, plat::WParam wParam) {
+    for (std::size_t i = from; i < g_seen.size(); ++i)
+      if (g_seen[i].message == message && g_seen[i].wParam == wParam) return true;
+    return false;
   }
 
   static bool SawMessage(std::uint32_t message) {
@@ -222,11 +254,112 @@ TEST_F(SdlWindowTest, MinimisingSaysSoWithAZeroSizeAndSwapsGoOn) {
   plat::DeleteGLContext(rc);
 }
 
-TEST_F(SdlWindowTest, AltF4AsksToCloseThroughTheSystemCommand) {
-  ASSERT_NE(MakeWindow(64, 64, plat::WS_OVERLAPPEDWINDOW), nullptr);
-  plat::PostMessage(window_, plat::WM_SYSKEYDOWN, plat::VK_F4, 1 << 29);
-  EXPECT_TRUE(PumpUntil([&] { return quitSeen_; }));
+// Keys pressed on the X server's keyboard (XTest) reach the focused window as
+// the desktop's key messages with virtual-key codes, from the moment the X
+// server gives the show's fullscreen window the focus; Alt+F4 asks it to
+// close.
+TEST_F(SdlWindowTest, KeysFromTheKeyboardArriveAsKeyMessages) {
+  Display* keyboard = XOpenDisplay(nullptr);
+  ASSERT_NE(keyboard, nullptr);
+  // The show's fullscreen window, in the screen's own mode.
+  const int width = DisplayWidth(keyboard, DefaultScreen(keyboard));
+  const int height = DisplayHeight(keyboard, DefaultScreen(keyboard));
+  plat::DisplayMode mode;
+  mode.dmSize = sizeof(mode);
+  mode.dmFields = plat::DM_PELSWIDTH | plat::DM_PELSHEIGHT | plat::DM_BITSPERPEL;
+  mode.dmPelsWidth = static_cast<std::uint32_t>(width);
+  mode.dmPelsHeight = static_cast<std::uint32_t>(height);
+  mode.dmBitsPerPel = 32;
+  ASSERT_EQ(plat::ChangeDisplaySettings(&mode, plat::CDS_FULLSCREEN), plat::DISP_CHANGE_SUCCESSFUL);
+  ASSERT_NE(MakeWindow(width, height, plat::WS_POPUP), nullptr);
+  plat::ShowWindow(window_, plat::SW_SHOW);
+  plat::SetForegroundWindow(window_);
+  plat::SetFocus(window_);
+  const Window xWindow = XWindowOf(window_);
+  Window focus = 0;
+  int revert = 0;
+  for (int i = 0; i < 1000 && focus != xWindow; ++i) {
+    XGetInputFocus(keyboard, &focus, &revert);
+    if (focus != xWindow) SDL_Delay(10);
+  }
+  ASSERT_EQ(focus, xWindow) << "the X server never gave the window the focus";
+  int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+  ASSERT_TRUE(XTestQueryExtension(keyboard, &eventBase, &errorBase, &major, &minor));
+  auto press = [&](KeySym key, bool down) {
+    XTestFakeKeyEvent(keyboard, XKeysymToKeycode(keyboard, key), down ? True : False, CurrentTime);
+    XFlush(keyboard);
+  };
+  const struct {
+    KeySym key;
+    int virtualKey;
+  } keys[] = {{XK_Escape, plat::VK_ESCAPE}, {XK_Return, plat::VK_RETURN}, {XK_a, 'A'}, {XK_F1, plat::VK_F1}};
+  for (const auto& k : keys) {
+    const std::size_t before = g_seen.size();
+    press(k.key, true);
+    // The press itself (bit 30 clear: the key was up before), not the
+    // keyboard's repeat of a held key.
+    EXPECT_TRUE(PumpUntil([&] {
+      for (std::size_t i = before; i < g_seen.size(); ++i)
+        if (g_seen[i].message == plat::WM_KEYDOWN && g_seen[i].wParam == static_cast<plat::WParam>(k.virtualKey))
+          return (g_seen[i].lParam & (1 << 30)) == 0;
+      return false;
+    })) << "no WM_KEYDOWN " << k.virtualKey << " for the press";
+    press(k.key, false);
+    EXPECT_TRUE(PumpUntil([&] { return SawSince(before, plat::WM_KEYUP, k.virtualKey); }))
+        << "no WM_KEYUP " << k.virtualKey;
+  }
+
+  press(XK_Alt_L, true);
+  press(XK_F4, true);
+  press(XK_F4, false);
+  press(XK_Alt_L, false);
+  EXPECT_TRUE(PumpUntil([&] { return quitSeen_; })) << "Alt+F4 did not close the window";
+  EXPECT_TRUE(SawMessage(plat::WM_SYSKEYDOWN));
   EXPECT_TRUE(SawMessage(plat::WM_CLOSE));
+  XCloseDisplay(keyboard);
+  plat::ChangeDisplaySettings(nullptr, 0);
+}
+
+// The window manager's close box: a WM_DELETE_WINDOW client message, which
+// the window gets as WM_CLOSE. Focus taken away without minimising (another
+// window or the desktop gets it) makes the window inactive, not minimised;
+// focus given back makes it active again.
+TEST_F(SdlWindowTest, TheWindowManagersCloseAndFocusArriveAsTheDesktopsMessages) {
+  ASSERT_NE(MakeWindow(64, 64, plat::WS_OVERLAPPEDWINDOW), nullptr);
+  ASSERT_NO_FATAL_FAILURE(ShowFocused());
+  const Window xWindow = XWindowOf(window_);
+  Display* windowManager = XOpenDisplay(nullptr);
+  ASSERT_NE(windowManager, nullptr);
+
+  std::size_t before = g_seen.size();
+  XSetInputFocus(windowManager, DefaultRootWindow(windowManager), RevertToPointerRoot, CurrentTime);
+  XFlush(windowManager);
+  EXPECT_TRUE(PumpUntil([&] { return SawSince(before, plat::WM_ACTIVATE, plat::MakeWParam(plat::WA_INACTIVE, 0)); }))
+      << "no WM_ACTIVATE WA_INACTIVE without the minimised flag";
+  for (std::size_t i = before; i < g_seen.size(); ++i) {
+    if (g_seen[i].message == plat::WM_ACTIVATE) {
+      EXPECT_EQ(plat::HighWord(g_seen[i].wParam), 0) << "reported minimised";
+    }
+    EXPECT_FALSE(g_seen[i].message == plat::WM_SIZE && g_seen[i].lParam == 0) << "reported a zero size";
+  }
+  before = g_seen.size();
+  XSetInputFocus(windowManager, xWindow, RevertToPointerRoot, CurrentTime);
+  XFlush(windowManager);
+  EXPECT_TRUE(PumpUntil([&] { return SawSince(before, plat::WM_ACTIVATE, plat::MakeWParam(plat::WA_ACTIVE, 0)); }))
+      << "no WM_ACTIVATE WA_ACTIVE when the focus came back";
+
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = xWindow;
+  event.xclient.message_type = XInternAtom(windowManager, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(windowManager, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  ASSERT_NE(XSendEvent(windowManager, xWindow, False, NoEventMask, &event), 0);
+  XFlush(windowManager);
+  EXPECT_TRUE(PumpUntil([&] { return quitSeen_; })) << "the close request did not close the window";
+  EXPECT_TRUE(SawMessage(plat::WM_CLOSE));
+  XCloseDisplay(windowManager);
 }
 
 TEST_F(SdlWindowTest, AFocusedWindowThatTurnsTheScreenSaverAwayKeepsItAway) {
@@ -234,15 +367,7 @@ TEST_F(SdlWindowTest, AFocusedWindowThatTurnsTheScreenSaverAwayKeepsItAway) {
     g_turnScreenSaverAway = turnAway;
     g_seen.clear();
     ASSERT_NE(MakeWindow(64, 64, plat::WS_OVERLAPPEDWINDOW), nullptr);
-    plat::ShowWindow(window_, plat::SW_SHOW);
-    plat::SetForegroundWindow(window_);
-    plat::SetFocus(window_);
-    ASSERT_TRUE(PumpUntil([] {
-      for (const Seen& s : g_seen) {
-        if (s.message == plat::WM_SYSCOMMAND && s.wParam == plat::SC_MONITORPOWER) return true;
-      }
-      return false;
-    })) << "the window never got the focus";
+    ASSERT_NO_FATAL_FAILURE(ShowFocused());
     EXPECT_EQ(SDL_IsScreenSaverEnabled() == SDL_TRUE, !turnAway);
     plat::DestroyWindow(window_);
     window_ = nullptr;

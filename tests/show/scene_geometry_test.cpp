@@ -66,7 +66,7 @@ class SceneGeometryTest : public ::testing::Test {
     g_screenHeight = kHeight;
     g_colorBits = 32;
     g_fpsToggleCount = 0;
-    SetRendererState(kWidth, kHeight);
+    ASSERT_NO_FATAL_FAILURE(SetRendererState(kWidth, kHeight));
     // Every picture black until a case gives one its colours: under additive
     // blending a black picture adds nothing.
     black_ = MakeTexture(1, 1, {kBlack});

@@ -1,7 +1,8 @@
 // show_fixture.h - what the show's GL tests share: the show's state before its
-// first frame, the GL state the window opener and the renderer initialisation
-// leave, textures made from texels, and where a point of the scene lands in
-// the window, worked out with the matrices the GL documents for each call.
+// first frame, the window opener's projection and the real renderer
+// initialisation, textures made from texels, and where a point of the scene
+// lands in the window, worked out with the matrices the GL documents for each
+// call.
 //
 // Header only (each test program is one file). Needs a current GL context for
 // the GL helpers; the projection helpers are plain arithmetic.
@@ -9,6 +10,7 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
@@ -17,9 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "display/display_window.h"
 #include "display/renderer_init.h"
+#include "platform/scripted/script_audio.h"
 #include "show/frame.h"
 #include "show/tunnel_scene.h"
+#include "tests/support/show_data_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace show_testing {
 
@@ -53,26 +59,17 @@ inline void ResetShowState() {
   g_spinAngle = 0.0f;
 }
 
-// The viewport and projection of a window of width x height, and the GL state
-// the renderer initialisation leaves (the quadric into g_quadric).
+// What the window opener and the renderer initialisation leave for a window
+// of width x height: the program's own viewport and projection and its own
+// InitRenderer (GL state, font, the tunnel quadric into g_quadric, blending),
+// run on stand-in pictures in a folder of its own; the tests then give the
+// pictures the textures they need.
 inline void SetRendererState(int width, int height) {
-  glViewport(0, 0, width, height);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  gluPerspective(45.0, static_cast<double>(width) / height, 0.1f, 100.0);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glShadeModel(GL_SMOOTH);
-  glClearColor(0.0f, 0.0f, 0.0f, 0.5f);
-  glClearDepth(1.0);
-  glEnable(GL_TEXTURE_2D);
-  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-  glEnable(GL_STENCIL_TEST);
-  g_quadric = gluNewQuadric();
-  gluQuadricNormals(g_quadric, GLU_FLAT);
-  gluQuadricTexture(g_quadric, GL_TRUE);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+  plat::script::ResetAudio();
+  ResizeViewport(width, height);
+  testing_support::TempWorkingDir dir;
+  testing_support::WriteShowPictures();
+  ASSERT_EQ(InitRenderer(), 1) << "the renderer's set-up failed on the stand-in pictures";
 }
 
 // A width x height texture of the given texels (rows from t = 0 up), sampled

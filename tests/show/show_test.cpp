@@ -3,14 +3,15 @@
 // steps of the slides, the camera and the spin, the end picture's inherited
 // state, and the FPS line.
 //
-// The fixture builds the GL state the renderer initialisation leaves (smooth
-// shading, texturing, stencil, additive blending, the window's perspective) and
-// six solid or checkered textures of our own, so each picture can be told
-// apart in the pixels read back.
+// The fixture runs the program's own projection and renderer initialisation
+// (texturing, stencil, additive blending, the tunnel's quadric), then gives the
+// six pictures solid or checkered textures of our own, so each picture can be
+// told apart in the pixels read back.
 #include <GL/gl.h>
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -95,7 +96,7 @@ class ShowTest : public testing_support::GLTest {
     g_fpsToggleCount = 0;
 
     // What the window opener and the renderer initialisation leave.
-    show_testing::SetRendererState(kWidth, kHeight);
+    ASSERT_NO_FATAL_FAILURE(show_testing::SetRendererState(kWidth, kHeight));
     SetPictures(StandardColours());
   }
 
@@ -245,17 +246,47 @@ TEST_F(ShowTest, OpensOnBlackBeforeTheFirstTick) {
   EXPECT_EQ(g_slideX1, -2.0f);
 }
 
-// The first frame of 1: the camera at the origin looking down the tunnel, whose
-// open far end shows black in the middle, ringed by the wall.
-TEST_F(ShowTest, FirstTunnelFrameLooksDownTheTunnel) {
-  g_showSeconds = 1.0f;
-  RenderFrame();
-  const Frame f = Read();
-  EXPECT_EQ(f.At(kWidth / 2, kHeight / 2), (Rgb{0, 0, 0}));
-  for (const auto& [x, y] : {std::pair{kWidth / 2, 5}, {kWidth / 2, kHeight - 6}, {5, kHeight / 2}}) {
-    const Rgb wall = f.At(x, y);
-    EXPECT_GT(wall[2], 40) << x << "," << y << " " << Str(wall);
-    EXPECT_EQ(wall[0], 0) << x << "," << y << " " << Str(wall);
+// Looking along the tunnel's axis, its open end shows black in the middle,
+// ringed by the wall: a circle of the tunnel's radius, 10, at the end's
+// distance, which through the window's perspective (a vertical field of 45
+// degrees) measures 10 / distance * (height / 2) / tan(22.5 degrees) pixels.
+// In the first frame of 1 the camera stands at the origin looking at the far
+// end, 70 ahead; from 40 along, looking the other way, the other end of a
+// tunnel 200 long lies 90 ahead.
+TEST_F(ShowTest, TheTunnelsOpenEndsShowItsRadiusAndLength) {
+  const struct {
+    const char* what;
+    float eyeZ, lookAtZ;
+    double distance;
+  } cases[] = {{"the first frame, from the origin", 0.0f, -70.0f, 70.0},
+               {"from 40 along, looking back", 40.0f, 100.0f, 90.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetShowState();
+    g_showSeconds = 1.0f;
+    g_eyeZ = c.eyeZ;
+    g_lookAtZ = c.lookAtZ;
+    RenderFrame();
+    const Frame f = Read();
+    MaybeSave(f, std::string("tunnel_end_") + std::to_string(static_cast<int>(c.eyeZ)));
+    const double expected = 10.0 / c.distance * (kHeight / 2.0) / std::tan(22.5 * 3.14159265358979323846 / 180.0);
+    auto lit = [&](int x, int y) { return f.At(x, y)[2] > 20; };
+    // From the middle of the window outwards, the distance to the first pixel
+    // of the wall (measured to the pixel's centre), in four directions.
+    const int cx = kWidth / 2, cy = kHeight / 2;
+    const struct {
+      int dx, dy;
+    } directions[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    for (const auto& d : directions) {
+      int step = 0;
+      while (step < kHeight / 2 && !lit(cx + d.dx * step - (d.dx < 0), cy + d.dy * step - (d.dy < 0))) ++step;
+      EXPECT_NEAR(step + 0.5, expected, 1.5) << "direction " << d.dx << "," << d.dy;
+    }
+    for (const auto& [x, y] : {std::pair{kWidth / 2, 5}, {kWidth / 2, kHeight - 6}, {5, kHeight / 2}}) {
+      const Rgb wall = f.At(x, y);
+      EXPECT_GT(wall[2], 40) << x << "," << y << " " << Str(wall);
+      EXPECT_EQ(wall[0], 0) << x << "," << y << " " << Str(wall);
+    }
   }
 }
 

@@ -5,10 +5,15 @@
 // stops taking frames. Synthetic frames; no GL, no ffmpeg.
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -149,8 +154,17 @@ TEST(FramePipeline, WithoutPreparationTheEncoderTakesTheRgbRowsAndWithoutEncoder
   }
 }
 
+// Whether the thread is asleep in the kernel (blocked, not running or ready).
+bool ThreadAsleep(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t end = text.rfind(')');
+  return end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'S';
+}
+
 TEST(FramePipeline, TheRendererWaitsOnlyWhenEveryBufferIsInUse) {
   constexpr int kBuffers = 3;
+  constexpr int kFrames = 10;
   Gate gate;
   std::atomic<int> encodedFrames{0};
   FramePipeline::Settings settings;
@@ -162,18 +176,22 @@ TEST(FramePipeline, TheRendererWaitsOnlyWhenEveryBufferIsInUse) {
   };
   FramePipeline pipeline(settings);
   std::atomic<int> submitted{0};
+  std::atomic<pid_t> rendererTid{0};
+  // How many frames the encoder had taken when each Submit returned.
+  std::vector<int> encodedWhenIn(kFrames, -1);
   std::thread renderer([&] {
+    rendererTid = static_cast<pid_t>(syscall(SYS_gettid));
     std::vector<unsigned char> buffer;
-    for (std::uint64_t i = 0; i < 10; ++i) {
+    for (int i = 0; i < kFrames; ++i) {
       buffer = FrameBytes(i);
       pipeline.Submit(&buffer, kWidth, kHeight, i, 0, false);
+      encodedWhenIn[i] = encodedFrames;
       ++submitted;
     }
   });
   // The encoder holds every buffer: the renderer gets that many frames in
-  // and no further, however long it is given.
-  while (submitted < kBuffers) std::this_thread::yield();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // and then sleeps in Submit, no further.
+  while (submitted < kBuffers || (submitted == kBuffers && !ThreadAsleep(rendererTid))) std::this_thread::yield();
   EXPECT_EQ(submitted, kBuffers);
   // The frames it got in are digested all the same.
   pipeline.WaitDigested();
@@ -182,8 +200,16 @@ TEST(FramePipeline, TheRendererWaitsOnlyWhenEveryBufferIsInUse) {
   gate.Open();
   renderer.join();
   pipeline.Finish();
-  EXPECT_EQ(encodedFrames, 10);
-  EXPECT_GT(pipeline.SecondsWaited(), 0.0);
+  EXPECT_EQ(encodedFrames, kFrames);
+  // The first frames went in at once; each later one only once the encoder
+  // had given back a buffer, that of the frame kBuffers before it.
+  for (int i = 0; i < kFrames; ++i) {
+    if (i < kBuffers) {
+      EXPECT_EQ(encodedWhenIn[i], 0) << "frame " << i << " waited for the encoder";
+    } else {
+      EXPECT_GE(encodedWhenIn[i], i - kBuffers + 1) << "frame " << i << " went in with no buffer free";
+    }
+  }
 }
 
 TEST(FramePipeline, AnEncoderThatStopsTakingFramesIsReportedAndTheFramesAreStillDigestedAndKept) {

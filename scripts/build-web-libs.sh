@@ -1,0 +1,178 @@
+#!/usr/bin/env bash
+# Builds the libraries the browser build links (libjpeg-turbo with the IJG API
+# 62, libopenmpt, FreeType, libsndfile, and Mesa's GLU: its utility part and
+# its tessellator) from Debian's own source packages, static, with Debian's
+# emscripten, and prints the folder that holds them (include/, lib/).
+#
+# The folder is a cache outside the clone, under ${XDG_CACHE_HOME:-$HOME/.cache},
+# named after the source versions, the compiler and this script, so later builds
+# reuse it. Two builds that start at once do not trip over each other: the cache
+# is locked while it is made, every library is built in a temporary folder, and
+# the finished set is moved into place in one rename. Nothing is downloaded but
+# Debian's source packages (emscripten's own ports are not used).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+scripts/install-deps.sh --web >&2
+
+# Debian's node and emscripten: the compiler's JavaScript passes find their
+# modules (acorn) in Debian's folder, and node's own fetch stays off, as
+# emscripten's output expects to read files through node's file system.
+export NODE_PATH=/usr/share/nodejs
+export NODE_OPTIONS=--no-experimental-fetch
+# Debian ships emscripten's system libraries already built, in a frozen cache
+# that any user can read: emcc builds nothing there and needs no cache of its
+# own (EM_CACHE stays as Debian sets it).
+
+sources=(libjpeg-turbo libopenmpt freetype libsndfile libglu)
+
+# Debian's source packages need a deb-src entry for the suites the machine
+# already uses; add one when `apt-get source` cannot see them.
+add_deb_src() {
+  local list=/etc/apt/sources.list.d/pelorama-deb-src.sources
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  {
+    for f in /etc/apt/sources.list.d/*.sources; do
+      [ -f "$f" ] && [ "$f" != "$list" ] || continue
+      # deb822 stanzas of Debian's own archive, with their types made deb-src.
+      awk 'BEGIN { RS=""; ORS="\n\n" } /URIs:[^\n]*debian/ && /Types:[^\n]*deb/ {
+             sub(/Types:[^\n]*/, "Types: deb-src"); print }' "$f"
+    done
+    if [ -f /etc/apt/sources.list ]; then
+      awk '$1 == "deb" && $0 ~ /debian/ { $1 = ""; sub(/^ /, "");
+             if ($0 ~ /^\[/) { opts = $1; $1 = ""; sub(/^ /, "") } else opts = "";
+             n = split($0, a, " "); comps = a[3]; for (i = 4; i <= n; i++) comps = comps " " a[i];
+             printf "Types: deb-src\nURIs: %s\nSuites: %s\nComponents: %s\n\n", a[1], a[2], comps }' \
+        /etc/apt/sources.list
+    fi
+  } | $sudo tee "$list" >/dev/null
+  $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq >&2
+}
+
+source_version() {  # the version `apt-get source` would fetch, from its .dsc name
+  apt-get source --print-uris --only-source "$1" 2>/dev/null |
+    grep -o "'[^']*/${1}_[^']*\.dsc'" | head -n1 | sed -e "s|.*/${1}_||" -e "s|\.dsc'||"
+}
+
+if [ -z "$(source_version libjpeg-turbo)" ]; then add_deb_src; fi
+emscripten_cmake=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
+key_text="$(sha256sum "$0" "$emscripten_cmake" | cut -d' ' -f1)"
+for s in "${sources[@]}"; do
+  v=$(source_version "$s")
+  if [ -z "$v" ]; then echo "build-web-libs: no source package $s in the apt sources" >&2; exit 1; fi
+  key_text+=" $s=$v"
+done
+key_text+=" $(emcc --version | head -n1)"
+key=$(printf '%s' "$key_text" | sha256sum | cut -c1-16)
+
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/pelorama/web-libs
+prefix=$cache/$key
+mkdir -p "$cache"
+if [ -f "$prefix/.complete" ]; then echo "$prefix"; exit 0; fi
+
+exec 9>"$cache/.lock"
+echo "build-web-libs: waiting for the cache lock" >&2
+flock 9
+if [ -f "$prefix/.complete" ]; then echo "$prefix"; exit 0; fi  # made while we waited
+
+work=$(mktemp -d "$cache/.build-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+stage=$work/stage
+mkdir -p "$stage/include" "$stage/lib" "$work/src"
+jobs=${PEL_JOBS:-$(nproc)}
+log=$work/build.log
+echo "build-web-libs: building into $prefix (log: $log while it runs)" >&2
+
+run() {  # a build step; its output goes to the log, shown when it fails
+  if ! "$@" >>"$log" 2>&1; then
+    echo "build-web-libs: failed: $*" >&2
+    tail -n 40 "$log" >&2
+    exit 1
+  fi
+}
+
+fetch() {  # unpacks Debian's source package $1; prints its folder
+  (cd "$work/src" && run apt-get source --only-source "$1")
+  find "$work/src" -mindepth 1 -maxdepth 1 -type d -name "$1-*" | head -n1
+}
+
+# Every library as the program is built: optimised, and with C++ exceptions
+# caught (libopenmpt reports a damaged module by throwing inside itself).
+export CFLAGS="-O2" CXXFLAGS="-O2 -fexceptions" LDFLAGS="-fexceptions"
+
+cmake_build() {  # source folder, then the project's own options
+  local src=$1
+  shift
+  run emcmake cmake -S "$src" -B "$src/pel-build" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node -DCMAKE_INSTALL_PREFIX="$stage" -DBUILD_SHARED_LIBS=OFF "$@"
+  run cmake --build "$src/pel-build" -j"$jobs"
+  run cmake --install "$src/pel-build"
+}
+
+# libjpeg-turbo: the IJG API 62 (the default), no SIMD, no TurboJPEG API.
+src=$(fetch libjpeg-turbo)
+cmake_build "$src" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF
+
+# FreeType: the outline fonts alone, none of its optional libraries.
+src=$(fetch freetype)
+cmake_build "$src" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON \
+  -DFT_DISABLE_BROTLI=ON
+
+# libsndfile: the formats it reads by itself (WAV, AIFF, AU and the like); no
+# external codecs, programs or tests.
+src=$(fetch libsndfile)
+cmake_build "$src" -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DBUILD_REGTEST=OFF \
+  -DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=OFF -DENABLE_CPACK=OFF -DINSTALL_MANPAGES=OFF
+
+# libopenmpt: the library alone, with its own built-in decoders only.
+src=$(fetch libopenmpt)
+(
+  cd "$src"
+  export PKG_CONFIG_LIBDIR=/nonexistent  # none of the build machine's libraries
+  run emconfigure ./configure --prefix="$stage" \
+    --disable-shared --enable-static --disable-openmpt123 --disable-examples --disable-tests \
+    --disable-doxygen-doc --without-zlib --without-mpg123 --without-ogg --without-vorbis --without-vorbisfile \
+    --without-portaudio --without-portaudiocpp --without-pulseaudio --without-sndfile --without-flac
+  run emmake make -j"$jobs"
+  run emmake make install
+)
+
+# Mesa's GLU: its utilities (projection, quadrics, mipmaps, errors) and its
+# tessellator, the parts the program calls; not the NURBS part. The Debian
+# package's own diff holds its packaging only, so its upstream tarball is
+# enough (and the archive here does not always serve the diff).
+(cd "$work/src" && run apt-get source --tar-only --only-source libglu)
+tar -xzf "$work"/src/libglu_*.orig.tar.gz -C "$work/src"
+src=$(find "$work/src" -mindepth 1 -maxdepth 1 -type d -name "glu-*" | head -n1)
+(
+  cd "$src"
+  mkdir -p pel-build
+  objects=()
+  # priorityq-heap.c is not a unit of its own: priorityq.c includes it.
+  for c in src/libutil/*.c src/libtess/*.c; do
+    [ "$(basename "$c")" = priorityq-heap.c ] && continue
+    o=pel-build/$(basename "$c" .c).o
+    objects+=("$o")
+    echo "emcc -c $c" >>"$log"
+    run emcc $CFLAGS -DNDEBUG -DLIBRARYBUILD -Iinclude -Isrc/include -c "$c" -o "$o"
+  done
+  run emar rcs "$stage/lib/libGLU.a" "${objects[@]}"
+  mkdir -p "$stage/include/GL"
+  cp include/GL/glu.h "$stage/include/GL/"
+)
+
+for a in libjpeg libfreetype libsndfile libopenmpt libGLU; do
+  if [ ! -f "$stage/lib/$a.a" ]; then echo "build-web-libs: $a.a was not installed" >&2; exit 1; fi
+done
+
+# Only the libraries, their headers and their package files are kept; the
+# package files name the folder the set will have once it is moved in place.
+rm -rf "$stage/bin" "$stage/share"
+grep -rlF "$stage" "$stage/lib" | while read -r f; do sed -i "s|$stage|$prefix|g" "$f"; done
+touch "$stage/.complete"
+rm -rf "$prefix"
+mv "$stage" "$prefix"
+echo "build-web-libs: done" >&2
+echo "$prefix"

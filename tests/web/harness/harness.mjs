@@ -1,0 +1,332 @@
+// harness.mjs - drives the pages of the browser build in Debian's headless
+// chromium for the tests: a static server on 127.0.0.1, the browser, a page.
+//
+// Depends on playwright-core (tests/web/package.json, installed by `npm ci` in
+// tests/web; it downloads no browser) and a chromium on PATH, or the one
+// PEL_CHROMIUM names. Each browser gets a fresh profile of its own and these
+// switches: --headless=new, WebGL on SwiftShader through ANGLE, audio allowed to
+// start without a gesture, and no background traffic of its own.
+//
+// API (every wait is on a state, with a generous time-out; nothing sleeps):
+//
+//   const server = await startServer(folder, { overrides })
+//       Serves `folder` on http://127.0.0.1:<free port>/. `overrides` maps a
+//       path below the folder ("data/1.jpg") to null (answered 404, as if the
+//       file were missing) or to a Buffer (served instead of the file).
+//       server.url is the address with its trailing "/"; server.requests lists
+//       the paths asked for; await server.close().
+//   const browser = await launchBrowser({ args, chromium })
+//       Extra switches and another chromium binary, both optional.
+//       await browser.close() ends it and removes its profile;
+//       browser.context is its playwright BrowserContext (addInitScript...).
+//   const page = await browser.open(url, { width, height, timeout })
+//       A new page of width x height CSS pixels (default 1024 x 768) loaded
+//       from url; its console and uncaught errors are collected from the start.
+//     await page.waitFor(fn, arg, { timeout })   fn runs in the page (a function
+//         or an expression string) until it returns a truthy value, which is
+//         returned; the time-out (default 60 s) throws with the console so far.
+//     await page.waitForText(text, { timeout })  until the console has a line
+//         holding `text` (a string, or a RegExp the line matches); returns
+//         that line.
+//     await page.evaluate(fn, arg)               runs fn in the page.
+//     await page.press(key)                      a key as playwright names it
+//         ("Enter", "Escape", "Tab", "ArrowDown", "F1", "a"), to the focus.
+//     await page.click(selector)                 a real mouse click on it.
+//     await page.screenshot(path, { selector })  a PNG of the page, or of one
+//         element, written to path (when given) and returned as a Buffer.
+//     await page.readFile(path)                  a Buffer of a file in the
+//         page's emscripten file system (Module.FS, or a global FS); null when
+//         the file does not exist.
+//     page.console                               [{ type, text }] so far,
+//         uncaught errors as type "pageerror".
+//     page.consoleText()                         those lines joined, for a
+//         failure message.
+//     page.raw                                   the playwright Page itself.
+//     await page.close()
+//   await withBrowser(async (browser) => { ... }, options)
+//       launchBrowser, the function, and close whatever happens.
+//   decodePng(buffer) -> { width, height, rgba }
+//       The pixels of a screenshot (8-bit RGB or RGBA PNG, as chromium writes
+//       them), rows from the top, four bytes a pixel.
+import { spawnSync } from 'node:child_process';
+import { createReadStream, promises as fs } from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+
+import { chromium as playwrightChromium } from 'playwright-core';
+
+const kDefaultTimeout = 60_000;
+
+const kContentTypes = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.json': 'application/json',
+  '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream',
+  '.png': 'image/png',
+  '.jpg': 'image/jpeg',
+  '.jpeg': 'image/jpeg',
+  '.ttf': 'font/ttf',
+  '.txt': 'text/plain; charset=utf-8',
+};
+
+// The path below the served folder that a request names, or null when it
+// leaves the folder.
+function requestedPath(root, url) {
+  let name;
+  try {
+    name = decodeURIComponent(new URL(url, 'http://127.0.0.1').pathname);
+  } catch {
+    return null;
+  }
+  if (name.endsWith('/')) name += 'index.html';
+  const relative = path.posix.normalize(name).replace(/^\/+/, '');
+  if (relative.startsWith('..') || relative.includes('\0')) return null;
+  const full = path.join(root, relative);
+  if (full !== root && !full.startsWith(root + path.sep)) return null;
+  return { relative, full };
+}
+
+export async function startServer(folder, { overrides = {} } = {}) {
+  const root = path.resolve(folder);
+  const requests = [];
+  const server = http.createServer(async (request, response) => {
+    const target = requestedPath(root, request.url);
+    const fail = (code) => {
+      response.writeHead(code, { 'Content-Type': 'text/plain' });
+      response.end(`${code}\n`);
+    };
+    if (request.method !== 'GET' && request.method !== 'HEAD') return fail(405);
+    if (target === null) return fail(404);
+    requests.push(target.relative);
+    const headers = {
+      'Content-Type': kContentTypes[path.extname(target.relative).toLowerCase()] || 'application/octet-stream',
+      'Cache-Control': 'no-store',
+    };
+    if (Object.prototype.hasOwnProperty.call(overrides, target.relative)) {
+      const body = overrides[target.relative];
+      if (body === null) return fail(404);
+      response.writeHead(200, { ...headers, 'Content-Length': body.length });
+      return response.end(request.method === 'HEAD' ? undefined : body);
+    }
+    let stat;
+    try {
+      stat = await fs.stat(target.full);
+    } catch {
+      return fail(404);
+    }
+    if (!stat.isFile()) return fail(404);
+    response.writeHead(200, { ...headers, 'Content-Length': stat.size });
+    if (request.method === 'HEAD') return response.end();
+    createReadStream(target.full).pipe(response);
+  });
+  await new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', resolve);
+  });
+  const { port } = server.address();
+  return {
+    url: `http://127.0.0.1:${port}/`,
+    port,
+    requests,
+    close: () =>
+      new Promise((resolve) => {
+        server.closeAllConnections?.();
+        server.close(() => resolve());
+      }),
+  };
+}
+
+// Debian's chromium: PEL_CHROMIUM, else the first "chromium" on PATH.
+export function findChromium() {
+  if (process.env.PEL_CHROMIUM) return process.env.PEL_CHROMIUM;
+  const found = spawnSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' });
+  const binary = found.stdout.trim();
+  if (found.status !== 0 || binary === '') {
+    throw new Error('harness: no chromium on PATH (install Debian\'s chromium, or set PEL_CHROMIUM)');
+  }
+  return binary;
+}
+
+export const kChromiumSwitches = [
+  '--headless=new',
+  '--use-angle=swiftshader',
+  '--enable-unsafe-swiftshader',
+  '--autoplay-policy=no-user-gesture-required',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+  '--no-first-run',
+];
+
+function wrapPage(raw) {
+  const consoleLines = [];
+  raw.on('console', (message) => consoleLines.push({ type: message.type(), text: message.text() }));
+  raw.on('pageerror', (error) => consoleLines.push({ type: 'pageerror', text: String(error && error.stack || error) }));
+  const consoleText = () => consoleLines.map((l) => `[${l.type}] ${l.text}`).join('\n');
+
+  const page = {
+    raw,
+    console: consoleLines,
+    consoleText,
+    async waitFor(fn, arg, { timeout = kDefaultTimeout } = {}) {
+      try {
+        const handle = await raw.waitForFunction(fn, arg, { timeout, polling: 50 });
+        return await handle.jsonValue();
+      } catch (error) {
+        throw new Error(`harness: waited ${timeout} ms for ${String(fn).slice(0, 200)}: ${error.message}\n` +
+                        `console:\n${consoleText()}`);
+      }
+    },
+    async waitForText(text, { timeout = kDefaultTimeout } = {}) {
+      const matches = (line) => (text instanceof RegExp ? text.test(line) : line.includes(text));
+      const earlier = consoleLines.find((l) => matches(l.text));
+      if (earlier) return earlier.text;
+      return await new Promise((resolve, reject) => {
+        const timer = setTimeout(() => {
+          raw.off('console', listener);
+          reject(new Error(`harness: waited ${timeout} ms for "${text}" on the console:\n${consoleText()}`));
+        }, timeout);
+        const listener = (message) => {
+          if (!matches(message.text())) return;
+          clearTimeout(timer);
+          raw.off('console', listener);
+          resolve(message.text());
+        };
+        raw.on('console', listener);
+      });
+    },
+    evaluate: (fn, arg) => raw.evaluate(fn, arg),
+    press: (key) => raw.keyboard.press(key),
+    click: (selector) => raw.click(selector),
+    async screenshot(file, { selector } = {}) {
+      const target = selector ? raw.locator(selector) : raw;
+      const png = await target.screenshot({ type: 'png' });
+      if (file) await fs.writeFile(file, png);
+      return png;
+    },
+    async readFile(name) {
+      const base64 = await raw.evaluate((p) => {
+        const files = (globalThis.Module && globalThis.Module.FS) || globalThis.FS;
+        if (!files) throw new Error('the page exposes no emscripten file system (Module.FS or FS)');
+        let bytes;
+        try {
+          bytes = files.readFile(p);
+        } catch {
+          return null;
+        }
+        let text = '';
+        for (let i = 0; i < bytes.length; i += 0x8000) {
+          text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+        }
+        return btoa(text);
+      }, name);
+      return base64 === null ? null : Buffer.from(base64, 'base64');
+    },
+    close: () => raw.close(),
+  };
+  return page;
+}
+
+export async function launchBrowser({ args = [], chromium } = {}) {
+  const profile = await fs.mkdtemp(path.join(os.tmpdir(), 'pel-chromium-'));
+  // A persistent context is the one way to give the browser a profile folder
+  // of our own; it is new for every launch and removed by close().
+  const context = await playwrightChromium.launchPersistentContext(profile, {
+    executablePath: chromium || findChromium(),
+    headless: true,
+    args: [...kChromiumSwitches, ...args],
+    viewport: null,
+    timeout: kDefaultTimeout,
+  });
+  const pages = [];
+  return {
+    context,
+    async open(url, { width = 1024, height = 768, timeout = kDefaultTimeout } = {}) {
+      const raw = await context.newPage();
+      await raw.setViewportSize({ width, height });
+      const page = wrapPage(raw);
+      pages.push(page);
+      await raw.goto(url, { timeout, waitUntil: 'load' });
+      return page;
+    },
+    async close() {
+      await context.close().catch(() => {});
+      await fs.rm(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+export async function withBrowser(body, options) {
+  const browser = await launchBrowser(options);
+  try {
+    return await body(browser);
+  } finally {
+    await browser.close();
+  }
+}
+
+// The PNG filters' Paeth predictor.
+function paeth(a, b, c) {
+  const p = a + b - c;
+  const pa = Math.abs(p - a);
+  const pb = Math.abs(p - b);
+  const pc = Math.abs(p - c);
+  if (pa <= pb && pa <= pc) return a;
+  return pb <= pc ? b : c;
+}
+
+export function decodePng(png) {
+  if (png.readUInt32BE(0) !== 0x89504e47) throw new Error('decodePng: not a PNG');
+  let offset = 8;
+  let width = 0;
+  let height = 0;
+  let channels = 0;
+  const data = [];
+  while (offset < png.length) {
+    const length = png.readUInt32BE(offset);
+    const type = png.toString('latin1', offset + 4, offset + 8);
+    const body = png.subarray(offset + 8, offset + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      const depth = body[8];
+      const colourType = body[9];
+      if (depth !== 8 || (colourType !== 2 && colourType !== 6) || body[12] !== 0) {
+        throw new Error(`decodePng: only 8-bit RGB or RGBA without interlacing (depth ${depth}, type ${colourType})`);
+      }
+      channels = colourType === 6 ? 4 : 3;
+    } else if (type === 'IDAT') {
+      data.push(body);
+    } else if (type === 'IEND') {
+      break;
+    }
+    offset += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const rows = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let x = 0; x < stride; ++x) {
+      const a = x >= channels ? rows[y * stride + x - channels] : 0;
+      const b = y > 0 ? rows[(y - 1) * stride + x] : 0;
+      const c = x >= channels && y > 0 ? rows[(y - 1) * stride + x - channels] : 0;
+      const predicted = [0, a, b, (a + b) >> 1, paeth(a, b, c)][filter];
+      rows[y * stride + x] = (line[x] + predicted) & 0xff;
+    }
+  }
+  const rgba = Buffer.alloc(width * height * 4);
+  for (let i = 0; i < width * height; ++i) {
+    rgba[i * 4] = rows[i * channels];
+    rgba[i * 4 + 1] = rows[i * channels + 1];
+    rgba[i * 4 + 2] = rows[i * channels + 2];
+    rgba[i * 4 + 3] = channels === 4 ? rows[i * channels + 3] : 255;
+  }
+  return { width, height, rgba };
+}

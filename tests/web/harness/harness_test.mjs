@@ -1,0 +1,109 @@
+// harness_test.mjs - the harness itself and the browser it drives: the server
+// (files, a missing or replaced file, no way out of its folder), WebGL 1 and 2
+// on SwiftShader, an audio context that runs without a gesture, keys, clicks,
+// the console, and a screenshot whose pixels are the canvas's.
+import assert from 'node:assert/strict';
+import { promises as fs } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { decodePng, launchBrowser, startServer } from './harness.mjs';
+
+const kPage = `<!doctype html>
+<html><head><meta charset="utf-8"><title>harness</title>
+<style>body { margin: 0; background: #000; } canvas { display: block; }</style></head>
+<body>
+<canvas id="gl" width="64" height="48"></canvas>
+<button id="press" style="position: absolute; left: 100px; top: 10px;">press</button>
+<script>
+  window.keys = [];
+  window.clicks = 0;
+  document.addEventListener('keydown', (e) => window.keys.push(e.key));
+  document.getElementById('press').addEventListener('click', () => { window.clicks++; console.log('clicked'); });
+  const canvas = document.getElementById('gl');
+  const gl = canvas.getContext('webgl', { preserveDrawingBuffer: true });
+  gl.clearColor(1, 0.5, 0, 1);
+  gl.clear(gl.COLOR_BUFFER_BIT);
+  window.webgl2 = !!document.createElement('canvas').getContext('webgl2');
+  window.renderer = gl.getParameter(gl.RENDERER);
+  const audio = new AudioContext();
+  fetch('data/missing.txt').then((r) => { window.missingStatus = r.status; });
+  fetch('data/replaced.txt').then((r) => r.text()).then((t) => { window.replaced = t; });
+  fetch('../outside.txt').then((r) => { window.outsideStatus = r.status; });
+  setTimeout(() => { window.audioState = audio.state; console.log('page ready'); }, 0);
+</script>
+</body></html>
+`;
+
+let folder;
+let server;
+let browser;
+let page;
+
+before(async () => {
+  const top = await fs.mkdtemp(path.join(os.tmpdir(), 'pel-harness-'));
+  folder = path.join(top, 'site');
+  await fs.mkdir(path.join(folder, 'data'), { recursive: true });
+  await fs.writeFile(path.join(folder, 'index.html'), kPage);
+  await fs.writeFile(path.join(folder, 'data', 'missing.txt'), 'here on disk');
+  await fs.writeFile(path.join(folder, 'data', 'replaced.txt'), 'on disk');
+  await fs.writeFile(path.join(top, 'outside.txt'), 'outside the folder');
+  server = await startServer(folder, {
+    overrides: { 'data/missing.txt': null, 'data/replaced.txt': Buffer.from('replaced') },
+  });
+  browser = await launchBrowser();
+  page = await browser.open(server.url, { width: 320, height: 200 });
+  await page.waitForText('page ready');
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  if (folder) await fs.rm(path.dirname(folder), { recursive: true, force: true });
+});
+
+test('the server answers on 127.0.0.1 with the folder, its overrides, and nothing outside it', async () => {
+  assert.match(server.url, /^http:\/\/127\.0\.0\.1:\d+\/$/);
+  assert.equal(await page.waitFor(() => window.missingStatus), 404);
+  assert.equal(await page.waitFor(() => window.replaced), 'replaced');
+  assert.equal(await page.waitFor(() => window.outsideStatus), 404);
+  const direct = await fetch(new URL('/%2e%2e/outside.txt', server.url));
+  assert.equal(direct.status, 404);
+  assert.ok(server.requests.includes('index.html'));
+});
+
+test('the browser gives WebGL 1 and 2 on SwiftShader and a running audio context', async () => {
+  assert.match(await page.evaluate(() => window.renderer), /.+/);
+  assert.equal(await page.evaluate(() => window.webgl2), true);
+  assert.equal(await page.waitFor(() => window.audioState), 'running');
+});
+
+test('keys reach the page and a click lands on its element', async () => {
+  await page.press('Enter');
+  await page.press('Escape');
+  await page.press('ArrowDown');
+  assert.deepEqual(await page.waitFor(() => window.keys.length >= 3 && window.keys), ['Enter', 'Escape', 'ArrowDown']);
+  await page.click('#press');
+  assert.equal(await page.waitFor(() => window.clicks), 1);
+  assert.ok(page.console.some((line) => line.text === 'clicked'), page.consoleText());
+});
+
+test('a screenshot of the canvas holds the colour it was cleared to', async () => {
+  const file = path.join(path.dirname(folder), 'canvas.png');
+  const shot = decodePng(await page.screenshot(file, { selector: '#gl' }));
+  assert.equal(shot.width, 64);
+  assert.equal(shot.height, 48);
+  const centre = (24 * 64 + 32) * 4;
+  const [r, g, b] = shot.rgba.subarray(centre, centre + 3);
+  assert.ok(r === 255 && Math.abs(g - 128) <= 1 && b === 0, `centre pixel ${r}, ${g}, ${b}`);
+  assert.ok((await fs.stat(file)).size > 0);
+  const whole = decodePng(await page.screenshot());
+  assert.equal(whole.width, 320);
+  assert.equal(whole.height, 200);
+});
+
+test('a wait that is never met fails with the console in its message', async () => {
+  await assert.rejects(page.waitFor(() => window.neverSet, undefined, { timeout: 300 }), /page ready/);
+  await assert.rejects(page.waitForText('never printed', { timeout: 300 }), /page ready/);
+});
