@@ -15,9 +15,9 @@
 //
 // The page's half is page/dialog.js (elements, measuring, the queue of clicks
 // and keys); everything the dialog decides is decided here, in the modal
-// loop, which gives the browser its turn between the events it takes.
-// Depends on emscripten (EM_JS, ASYNCIFY through web::YieldToBrowser) and the
-// queue of web_core.cpp.
+// loop, which waits for the page's input between the events it takes.
+// Depends on emscripten (EM_JS, ASYNCIFY through web::WaitForPageEvent) and
+// the queue and page state of web_core.cpp.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -269,6 +269,10 @@ void OnKey(WindowHandle dialog, int key, int focusedElement, int modifiers) {
   }
 }
 
+// A wait for the page's input ends at the latest after this, so that a quit
+// posted from elsewhere is seen.
+constexpr std::uint32_t kLongestWaitMs = 250;
+
 // Takes what the page queued for this dialog, in order, until the dialog ends
 // or the program is asked to quit.
 void HandleEvents(WindowHandle dialog) {
@@ -371,9 +375,12 @@ std::intptr_t DialogBoxParam(InstanceHandle, int resourceId, WindowHandle, Dialo
   pel_dialog_show(dialog->elementNumber, px(dialogTemplate->x), py(dialogTemplate->y));
   if (setFocus && firstTabStop != nullptr) MoveFocusTo(firstTabStop);
 
-  while (Running(dialog) && !web::Queue().QuitPending()) {
-    web::YieldToBrowser();
+  web::SetPageState("dialog");
+  for (;;) {
     HandleEvents(dialog);
+    if (!Running(dialog) || web::Queue().QuitPending()) break;
+    // The page wakes the wait with each click or key it queues.
+    web::WaitForPageEvent(kLongestWaitMs);
   }
 
   const std::intptr_t result = dialog->dialogEnded ? dialog->dialogResult : 0;

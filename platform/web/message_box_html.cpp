@@ -7,7 +7,7 @@
 //
 // The page's half is page/message_box.js; the box's loop here gives the
 // browser its turn until a button answers it. Depends on emscripten (EM_JS,
-// ASYNCIFY through web::YieldToBrowser).
+// ASYNCIFY through web::WaitForPageEvent).
 #include <emscripten.h>
 
 #include <cstdio>
@@ -45,7 +45,8 @@ int MessageBox(WindowHandle, const char* text, const char* caption, std::uint32_
                        static_cast<int>(buttons == MB_YESNO || buttons == MB_OKCANCEL ? buttons : MB_OK),
                        static_cast<int>(type & MB_ICONMASK));
   int answer = 0;
-  while ((answer = pel_message_box_answer(number)) == 0) web::YieldToBrowser();
+  // The page wakes the wait when a button answers.
+  while ((answer = pel_message_box_answer(number)) == 0) web::WaitForPageEvent(250);
   pel_message_box_close(number);
   return answer;
 }

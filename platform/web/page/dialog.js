@@ -172,7 +172,6 @@ globalThis.pelDialog = (function () {
       state.element.style.top = `${Math.max(0, Math.min(y, maxY))}px`;
       state.element.style.visibility = '';
       globalThis.pelModalKeys.push(state.keys);
-      document.body.dataset.state = 'dialog';
     },
 
     setChecked(number, checked) {
