@@ -6,7 +6,8 @@
 # lwoinfo.exe into build-win32/bin with the show's data, and packs
 # dist/pelorama-win32.zip: pelorama.exe, data/ and README.txt.
 #
-# Options: --no-package (build only), --tests (build the Windows tests too).
+# Options: --no-package (build only), --tests (build the Windows tests too,
+# and the Linux test tool they use).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -24,9 +25,12 @@ jobs=${PEL_JOBS:-$(nproc)}
 scripts/install-deps.sh --windows
 libs=$(scripts/build-windows-libs.sh)
 
-# The build machine's own programs: the data and the dialog's resource script.
+# The build machine's own programs: the data and the dialog's resource script;
+# with the tests, the X tool the end-to-end scripts close windows with.
+host_targets=(show_data dialog_rc)
+[ "$tests" = ON ] && host_targets+=(x_close_window)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$jobs" --target show_data dialog_rc
+cmake --build build -j"$jobs" --target "${host_targets[@]}"
 
 cmake -S . -B build-win32 -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i686-w64-mingw32.cmake" \

@@ -8,7 +8,9 @@
 # going on after a finding). The model is seeded from the LWO2 writer's files
 # (the show's model, a tube, many maps, every chunk kind); the two picture
 # readers from the show's own pictures (built as the show builds them) and
-# progressive, grayscale, restart-marker and arithmetic-coded copies of them.
+# progressive, grayscale, restart-marker and arithmetic-coded copies of them;
+# the picture loader also from small PNG, GIF, BMP and ICO copies made with
+# ImageMagick, and the forms it does not write (picture_fuzz_seeds).
 # Findings land in build-fuzz/findings/TARGET/ (emptied when a run starts),
 # the log in build-fuzz/TARGET.log. Installs clang and jpegtran when missing.
 set -euo pipefail
@@ -44,6 +46,36 @@ else
     jpegtran -grayscale -outfile "$seeds/$name-gray.jpg" "$picture"
     jpegtran -restart 1 -outfile "$seeds/$name-restart.jpg" "$picture"
     jpegtran -arithmetic -outfile "$seeds/$name-arithmetic.jpg" "$picture"
+  done
+fi
+if [ "$target" = picture-loader ]; then
+  # The other formats the picture loader reads: the show's pictures made
+  # small in each with ImageMagick, and the forms it does not write.
+  "$build/picture_fuzz_seeds" "$seeds"
+  for picture in "$root"/build/bin/data/{kafelki,a,1}.jpg; do
+    name="$(basename "$picture" .jpg)"
+    convert "$picture" -resize 64x48! "$seeds/$name.ppm"
+    small="$seeds/$name.ppm"
+    convert "$small" "PNG24:$seeds/$name.png"
+    convert "$small" -colors 64 "PNG8:$seeds/$name-palette.png"
+    convert "$small" "PNG48:$seeds/$name-16.png"
+    convert "$small" -interlace PNG "PNG24:$seeds/$name-interlaced.png"
+    convert "$small" -alpha set -channel A -fx "i<32?0.4:1" +channel "PNG32:$seeds/$name-alpha.png"
+    convert "$small" -colorspace gray "PNG:$seeds/$name-gray.png"
+    convert "$small" "$seeds/$name.gif"
+    convert "$small" -interlace GIF "$seeds/$name-interlaced.gif"
+    convert "$small" -transparent-color black -fuzz 20% -transparent black "$seeds/$name-transparent.gif"
+    convert "$small" \( -clone 0 -negate \) -loop 0 "$seeds/$name-animated.gif"
+    convert "$small" -monochrome "BMP3:$seeds/$name-1.bmp"
+    convert "$small" -colors 16 -type palette "BMP3:$seeds/$name-4.bmp"
+    convert "$small" -colors 200 -type palette -compress RLE "BMP3:$seeds/$name-rle8.bmp"
+    convert "$small" -define bmp:subtype=RGB555 "BMP:$seeds/$name-555.bmp"
+    convert "$small" -define bmp:subtype=RGB565 "BMP:$seeds/$name-565.bmp"
+    convert "$small" "BMP3:$seeds/$name-24.bmp"
+    convert "$small" -alpha set -define bmp:subtype=ARGB8888 "BMP:$seeds/$name-32.bmp"
+    convert "$small" "$seeds/$name.ico"
+    convert "$small" \( -clone 0 -resize 16x16! \) "$seeds/$name-two.ico"
+    rm "$small"
   done
 fi
 

@@ -1,5 +1,5 @@
 // glyph_outlines.cpp - outline fonts for GL: CreateFont finds the nearest
-// installed face through fontconfig; UseFontOutlines turns the glyphs of the
+// installed face (font_faces.h); UseFontOutlines turns the glyphs of the
 // font selected into a device context into extruded display lists.
 //
 // Outlines come from FreeType in font units and are scaled to em units (the
@@ -7,10 +7,9 @@
 // tessellator; a deviation of 0 means one design unit of the font. Nothing
 // here knows about windows: the lists go into whatever GL context is current.
 // No hinting, no bitmaps, no face kept open between calls.
-// Depends on FreeType, fontconfig, GL and GLU.
+// Depends on FreeType, GL and GLU, and on a face look-up (font_faces.h).
 #include <GL/gl.h>
 #include <GL/glu.h>
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -24,6 +23,7 @@
 #include <vector>
 
 #include "platform/common/call_watch.h"
+#include "platform/common/font_faces.h"
 #include "platform/common/gdi_objects.h"
 #include "platform/platform.h"
 
@@ -322,38 +322,16 @@ GdiHandle CreateFont(int height, int width, int escapement, int orientation, int
       })) {
     return nullptr;
   }
-  if (!FcInit()) return nullptr;
-  FcPattern* pattern = FcPatternCreate();
-  if (pattern == nullptr) return nullptr;
-  if (faceName != nullptr && faceName[0] != '\0') {
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(faceName));
-  }
-  if (weight > 0) FcPatternAddDouble(pattern, FC_WEIGHT, FcWeightFromOpenTypeDouble(std::min(weight, 1000)));
-  FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);  // outlines are what this font is for
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  FcPatternDestroy(pattern);
-  if (match == nullptr) return nullptr;
-
-  FcChar8* file = nullptr;
-  int index = 0;
-  FontObject* font = nullptr;
-  if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file != nullptr) {
-    if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
-    font = new FontObject;
-    font->file = reinterpret_cast<const char*>(file);
-    font->faceIndex = index;
-    font->height = height;
-    font->weight = weight;
-    font->italic = italic != 0;
-    font->charSet = charSet;
-    font->faceName = faceName != nullptr ? faceName : "";
-  }
-  FcPatternDestroy(match);
+  FaceFile face;
+  if (!FindFaceFile(faceName, weight, italic != 0, &face)) return nullptr;
+  auto* font = new FontObject;
+  font->file = face.path;
+  font->faceIndex = face.index;
+  font->height = height;
+  font->weight = weight;
+  font->italic = italic != 0;
+  font->charSet = charSet;
+  font->faceName = faceName != nullptr ? faceName : "";
   return KeepUntilDeleted(font);
 }
 

@@ -3,8 +3,8 @@
 // stb_image (Debian's libstb-dev: one header, compiled here with only its PNG,
 // GIF and BMP readers) does the decoding it covers. Written here, kept small:
 // telling the formats apart, the bitmap header's first check, run-length
-// coded bitmaps (which stb_image refuses), the icon directory, and an icon
-// bitmap's mask and alpha.
+// coded bitmaps (which stb_image refuses), and the icon directory with its
+// bitmaps' headers.
 #include "platform/common/picture_formats.h"
 
 #include <cstdint>
@@ -78,10 +78,18 @@ class BudgetScope {
   Budget budget_;
 };
 
+// stb_image at times copies nothing to a null pointer (an empty PNG data
+// chunk before any other), which the C library's memcpy may not be given: its
+// copies go through here.
+void* CopyBytes(void* to, const void* from, std::size_t count) {
+  return count == 0 ? to : std::memcpy(to, from, count);
+}
+
 }  // namespace
 }  // namespace picture_formats
 }  // namespace plat
 
+#define memcpy(to, from, count) ::plat::picture_formats::CopyBytes(to, from, count)
 #define STBI_MALLOC(size) ::plat::picture_formats::Allocate(size)
 #define STBI_REALLOC(pointer, size) ::plat::picture_formats::Reallocate(pointer, size)
 #define STBI_FREE(pointer) ::plat::picture_formats::Free(pointer)
@@ -95,6 +103,7 @@ class BudgetScope {
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
+#undef memcpy
 
 namespace plat {
 namespace picture_formats {
@@ -128,23 +137,23 @@ bool MakePixels(int width, int height, Pixels* out) {
   return true;
 }
 
-enum class Alpha { Ignored, OverBlack };
+// What a picture's alpha does: nothing (bitmaps, icons), or, as the
+// desktop's loader draws PNG and GIF pictures, a pixel less than half opaque
+// is transparent (black on a new bitmap) and any other is drawn opaque.
+enum class Alpha { Ignored, HalfOpaque };
 
 // stb_image's red, green, blue, alpha pixels to ours, in place.
 void FromRgba(Pixels* pixels, Alpha alpha) {
   const std::size_t count = static_cast<std::size_t>(pixels->width) * static_cast<std::size_t>(pixels->height);
   unsigned char* p = pixels->data;
   for (std::size_t i = 0; i < count; ++i, p += 4) {
-    unsigned red = p[0], green = p[1], blue = p[2];
-    if (alpha == Alpha::OverBlack && p[3] != 255) {
-      const unsigned a = p[3];
-      red = (red * a + 127) / 255;
-      green = (green * a + 127) / 255;
-      blue = (blue * a + 127) / 255;
+    const unsigned char red = p[0];
+    if (alpha == Alpha::HalfOpaque && p[3] < 128) {
+      p[0] = p[1] = p[2] = 0;
+    } else {
+      p[0] = p[2];
+      p[2] = red;
     }
-    p[0] = static_cast<unsigned char>(blue);
-    p[1] = static_cast<unsigned char>(green);
-    p[2] = static_cast<unsigned char>(red);
     p[3] = 0;
   }
 }
@@ -182,7 +191,8 @@ struct DibHeader {
   std::int64_t height = 0;  // negative: rows from the top
   std::uint32_t bits = 0;
   std::uint32_t compression = 0;
-  std::uint32_t colours = 0;  // palette entries; 0 for all that the bit depth has
+  std::uint32_t dataSize = 0;  // the pixel data's bytes; 0 for uncompressed data
+  std::uint32_t colours = 0;   // palette entries; 0 for all that the bit depth has
 };
 
 constexpr std::uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3;
@@ -203,6 +213,7 @@ bool ReadDibHeader(const unsigned char* p, std::size_t size, DibHeader* h) {
   if (U16(p + 12) != 1) return false;
   h->bits = U16(p + 14);
   h->compression = U32(p + 16);
+  h->dataSize = U32(p + 20);
   h->colours = U32(p + 32);
   return true;
 }
@@ -222,10 +233,11 @@ void ReadPalette(const unsigned char* data, std::size_t size, std::size_t at, co
 // A bitmap run-length coded 8 or 4 bits a pixel: runs of one index (two
 // alternating ones at 4 bits), literal runs, line ends, jumps and the
 // bitmap's end. Rows go from the bottom; what the codes skip stays black.
-// Data that ends early ends the picture there.
+// Data that ends early ends the picture there. The header must give the
+// data's size, as the desktop's loader asks.
 bool DecodeRle(const unsigned char* data, std::size_t size, const DibHeader& h, std::size_t paletteAt,
                std::size_t bitsAt, Pixels* out) {
-  if (h.height <= 0 || bitsAt > size) return false;
+  if (h.height <= 0 || h.dataSize == 0 || bitsAt > size) return false;
   unsigned char palette[256][4];
   ReadPalette(data, size, paletteAt, h, palette);
   if (!MakePixels(static_cast<int>(h.width), static_cast<int>(h.height), out)) return false;
@@ -290,10 +302,12 @@ bool DecodeBmp(const unsigned char* data, std::size_t size, const BudgetScope& b
 // ------------------------------------------------------------------ icons ---
 
 // An icon's bitmap: a header whose height counts the colour rows and the
-// mask's, the palette, the colour rows, then one mask bit a pixel (1 where
-// the icon is transparent), both from the bottom up. Read by stb_image as a
-// bitmap file of the colour rows, then masked; a 32-bit icon whose fourth
-// bytes are not all 0 is blended by them instead.
+// mask's, the palette, the colour rows, then one mask bit a pixel, both from
+// the bottom up. Drawn onto a new (black) bitmap, an icon shows its colour
+// rows as they are (the mask keeps the black beneath, the colour rows are
+// then combined with it), and
+// so does the desktop's loader with a 32-bit icon's fourth bytes: read by
+// stb_image as a bitmap file of the colour rows alone.
 bool DecodeIconBitmap(const unsigned char* dib, std::size_t size, const BudgetScope& budget, Pixels* out) {
   DibHeader h;
   if (!ReadDibHeader(dib, size, &h) || h.size < 40 || h.width <= 0 || h.height < 2) return false;
@@ -305,9 +319,6 @@ bool DecodeIconBitmap(const unsigned char* dib, std::size_t size, const BudgetSc
   std::uint64_t paletteEntries = 0;
   if (h.bits <= 8) paletteEntries = h.colours != 0 && h.colours < (1u << h.bits) ? h.colours : (1u << h.bits);
   const std::uint64_t colourAt = h.size + (bitFields && h.size == 40 ? 12 : 0) + paletteEntries * 4;
-  const std::uint64_t colourRow = (static_cast<std::uint64_t>(h.width) * h.bits + 31) / 32 * 4;
-  const std::uint64_t maskAt = colourAt + colourRow * rows;
-  const std::uint64_t maskRow = (static_cast<std::uint64_t>(h.width) + 31) / 32 * 4;
   if (colourAt > size) return false;
 
   // The colour rows as a bitmap file of their own.
@@ -323,35 +334,10 @@ bool DecodeIconBitmap(const unsigned char* dib, std::size_t size, const BudgetSc
   std::memcpy(file + 14, dib, size);
   const std::uint32_t colourRows = static_cast<std::uint32_t>(rows);
   for (int b = 0; b < 4; ++b) file[14 + 8 + b] = static_cast<unsigned char>(colourRows >> (8 * b));
-  const bool decoded = DecodeWithStb(file, fileSize, budget, Alpha::Ignored, Claim::Checked, out) && out->width == h.width &&
-                       out->height == static_cast<int>(rows);
+  const bool decoded = DecodeWithStb(file, fileSize, budget, Alpha::Ignored, Claim::Checked, out) &&
+                       out->width == h.width && out->height == static_cast<int>(rows);
   Free(file);
-  if (!decoded) return false;
-
-  bool blended = false;
-  if (h.bits == 32 && maskAt <= size) {
-    for (std::uint64_t at = colourAt + 3; at < maskAt && !blended; at += 4) blended = dib[at] != 0;
-  }
-  if (blended) {
-    // The fourth bytes are the alpha: the colours over black.
-    for (std::int64_t r = 0; r < rows; ++r) {
-      const unsigned char* source = dib + colourAt + colourRow * (rows - 1 - r);
-      unsigned char* p = out->data + static_cast<std::size_t>(r * h.width) * 4;
-      for (std::int64_t x = 0; x < h.width; ++x, p += 4) {
-        const unsigned a = source[x * 4 + 3];
-        for (int c = 0; c < 3; ++c) p[c] = static_cast<unsigned char>((p[c] * a + 127) / 255);
-      }
-    }
-  } else if (maskAt + maskRow * rows <= size) {
-    for (std::int64_t r = 0; r < rows; ++r) {
-      const unsigned char* mask = dib + maskAt + maskRow * (rows - 1 - r);
-      unsigned char* p = out->data + static_cast<std::size_t>(r * h.width) * 4;
-      for (std::int64_t x = 0; x < h.width; ++x, p += 4) {
-        if ((mask[x / 8] >> (7 - x % 8)) & 1) std::memset(p, 0, 4);
-      }
-    }
-  }
-  return true;
+  return decoded;
 }
 
 // The directory's largest image (the most pixels, then the most bits a
@@ -377,7 +363,7 @@ bool DecodeIco(const unsigned char* data, std::size_t size, const BudgetScope& b
   if (best == nullptr) return false;
   const unsigned char* image = data + U32(best + 12);
   const std::size_t bytes = U32(best + 8);
-  if (IsPng(image, bytes)) return DecodeWithStb(image, bytes, budget, Alpha::OverBlack, Claim::ToCheck, out);
+  if (IsPng(image, bytes)) return DecodeWithStb(image, bytes, budget, Alpha::HalfOpaque, Claim::ToCheck, out);
   return DecodeIconBitmap(image, bytes, budget, out);
 }
 
@@ -408,7 +394,7 @@ bool Decode(Format format, const unsigned char* data, std::size_t size, std::siz
     switch (format) {
       case Format::Png:
       case Format::Gif:
-        decoded = DecodeWithStb(data, size, scope, Alpha::OverBlack, Claim::ToCheck, out);
+        decoded = DecodeWithStb(data, size, scope, Alpha::HalfOpaque, Claim::ToCheck, out);
         break;
       case Format::Bmp:
         decoded = DecodeBmp(data, size, scope, out);

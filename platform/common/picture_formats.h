@@ -1,12 +1,12 @@
 // picture_formats.h - the picture decoder's formats besides JPEG: PNG, GIF
 // (its first frame), BMP (1, 4, 8, 16, 24 and 32 bits a pixel, uncompressed,
 // with bit fields or run-length coded, either row order) and ICO (its largest
-// image, a PNG or a bitmap with its mask). The format is told by the file's
+// image, a PNG or a bitmap). The format is told by the file's
 // content, never by its name.
 //
 // PNG, GIF and the uncompressed bitmaps are decoded by stb_image; what it does
-// not read (run-length coded bitmaps, the icon container and an icon's mask)
-// is read here. Every block the decoding allocates, its result included, is
+// not read (run-length coded bitmaps, the icon directory and its bitmaps'
+// headers) is read here. Every block the decoding allocates, its result included, is
 // held to the budget it is given, and a picture whose claimed size would need
 // more than that is refused before its pixels are made.
 #pragma once
@@ -22,8 +22,10 @@ enum class Format { Unknown, Jpeg, Png, Gif, Bmp, Ico };
 Format Recognise(const unsigned char* data, std::size_t size);
 
 // A decoded picture: `height` rows from the top, each `width` pixels of blue,
-// green, red and an unused 0 byte. What is transparent in the file is drawn
-// over black, as onto a new memory bitmap.
+// green, red and an unused 0 byte, as the desktop's loader draws it onto a
+// new (black) memory bitmap: a PNG's or GIF's pixels less than half opaque
+// are black, all others opaque; bitmaps and icons show their colours as they
+// are.
 class Pixels {
  public:
   Pixels() = default;

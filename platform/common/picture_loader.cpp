@@ -42,9 +42,9 @@ constexpr int kHimetricPerInch = 2540;
 constexpr std::uint64_t kMaxPicturePixels = std::uint64_t{1} << 28;
 // Decoded rows are taken this many at a time.
 constexpr int kBandRows = 16;
-// What the loader keeps out of the budget of a picture decoded in full
-// (PNG, GIF, BMP, ICO): the path, the picture object, and what rendering it
-// onto a bitmap a few thousand pixels wide takes besides.
+// What the loader keeps out of the budget of a picture decoded in full: the
+// path, the picture object, and what rendering it onto a bitmap a few
+// thousand pixels wide takes besides.
 constexpr std::size_t kLoaderBytes = 1 << 20;
 
 // ---------------------------------------------------------------- decoding ---
@@ -524,14 +524,21 @@ class JpegPicture final : public RasterPicture {
       return true;
     }
     const std::size_t rowBytes = static_cast<std::size_t>(width_) * 4;
-    // Rows decoded in steps, the buffer growing as they come: a picture whose
-    // data ends before its last row is refused there when it claims more
-    // pixels than its file can pay for (16 bytes a byte of it and 16 MiB).
-    const bool costly = rowBytes * height_ > 16 * bytes_.size() + (std::size_t{16} << 20);
+    // A picture its file can pay for (16 bytes a byte of it and 16 MiB, the
+    // file and the loader's own included) is decoded into one buffer of its
+    // size. Any other, in steps, the buffer growing to just what the rows
+    // decoded so far need: one whose data ends before its last row is refused
+    // there.
+    const std::size_t whole = rowBytes * height_;
+    const bool costly = whole + bytes_.size() + kLoaderBytes > 16 * bytes_.size() + (std::size_t{16} << 20);
+    if (!costly) band_.resize(whole);
     int got = 0;
     while (got < height_) {
       const int step = std::min(height_ - got, std::max(kBandRows, got));
-      band_.resize(rowBytes * (got + step));
+      if (costly) {
+        band_.reserve(rowBytes * (got + step));  // no more than that: the vector's own growth would double it
+        band_.resize(rowBytes * (got + step));
+      }
       const int read = ReadJpegRows(&stream_, band_.data() + rowBytes * got, step);
       if (read < 0 || (costly && stream_.failure.dataEnded)) return false;
       got += read;

@@ -27,12 +27,18 @@ struct WindowObject {
   std::uint32_t style = 0;
   std::uint32_t exStyle = 0;
   WindowProc proc = nullptr;
-  // The window's element in the page: id "pel-window-N".
+  // The window's element in the page: id "pel-window-N". A top-level window
+  // is a frame element holding its canvas, id "pel-canvas-N".
   int elementNumber = 0;
   bool fullscreen = false;
   bool visible = false;
   bool focused = false;
   DeviceContext ownDC = nullptr;
+  // Top-level windows: where the frame was put, and the client (canvas) size.
+  int x = 0;
+  int y = 0;
+  int clientWidth = 0;
+  int clientHeight = 0;
   // Dialogs and controls (HTML).
   WindowHandle parent = nullptr;
   int controlId = 0;
@@ -53,10 +59,30 @@ std::uint32_t Now();
 // Gives the browser one turn of its event loop (input, timers, fetches) and
 // returns; every blocking loop of the backend calls this while it waits.
 void YieldToBrowser();
-// Returns at the browser's next animation frame.
+// Like YieldToBrowser, but may wait up to `timeoutMs` for the page's input
+// (a key, a click, the page hidden or shown) to arrive: for loops that have
+// nothing to do until then. Returns as soon as something happens.
+void WaitForPageEvent(std::uint32_t timeoutMs);
+// Called by the page's input handlers (any of the backend's files): ends a
+// WaitForPageEvent early.
+void WakeUp();
+// Returns at the browser's next animation frame (at once when nothing of the
+// page is shown, after a short wait, so a hidden page does not stop the
+// program).
 void WaitForAnimationFrame();
 // A number for a new element of the page, unique for the page's life.
 int NewElementNumber();
+
+// What the page shows, for the viewer and for tests: document.body's
+// data-state ("loading", "dialog", "show", "ended"; the page script sets
+// "loading" and "ended", the backend the others).
+void SetPageState(const char* state);
+
+// Turns the page's input that arrived since the last call into messages on the
+// queue (keys for the focused top-level window, the page hidden or shown, the
+// close control); PeekMessage calls it, as the desktop's backends pump their
+// events there. Implemented in web_windows.cpp.
+void PumpPageEvents();
 
 }  // namespace web
 }  // namespace plat

@@ -424,14 +424,10 @@ TEST(LoadPicturePath, EveryFormatGivesTheReferencePicture) {
   using namespace picture_files;
   TempWorkingDir dir;
   const Pixel reference = Reference;
-  const Pixel halfAlpha = [](int x, int y) {
-    Rgb c = Reference(x, y);
-    return Rgb{static_cast<std::uint8_t>(c.r / 2), static_cast<std::uint8_t>(c.g / 2),
-               static_cast<std::uint8_t>(c.b / 2)};
-  };
-  // The top-left block masked out of an icon: black, as drawn on a new bitmap.
+  // What is transparent is black, as drawn onto a new bitmap.
+  const Pixel leftBlack = [](int x, int y) { return x < kWidth / 2 ? Rgb{0, 0, 0} : Reference(x, y); };
+  const Pixel cornerBlack = [](int x, int y) { return x < 12 && y < 8 ? Rgb{0, 0, 0} : Reference(x, y); };
   const auto topLeft = [](int x, int y) { return x < 12 && y < 8; };
-  const Pixel masked = [&](int x, int y) { return topLeft(x, y) ? Rgb{0, 0, 0} : Reference(x, y); };
   const Pixel small = [](int x, int y) { return Rgb{200, 10, 10}; };
   struct Case {
     const char* name;
@@ -440,16 +436,31 @@ TEST(LoadPicturePath, EveryFormatGivesTheReferencePicture) {
     int tolerance;  // per channel
   };
   const std::string fadeAlpha = "-alpha set -channel A -evaluate set 50% +channel";
+  // The left half's alpha just below half opaque, and at half.
+  const std::string leftBelowHalf = "-alpha set -channel A -fx \"i<24?127/255:1\" +channel";
+  const std::string leftAtHalf = "-alpha set -channel A -fx \"i<24?128/255:1\" +channel";
   const Case cases[] = {
       {"JPEG", [&] { return EncodeJpeg(kWidth, kHeight, reference, JpegKind::Colour, 100); }, reference, 40},
       {"PNG, 8-bit RGB", [&] { return Convert(reference, "", "PNG24:out.png"); }, reference, 0},
       {"PNG, palette", [&] { return Convert(reference, "", "PNG8:out.png"); }, reference, 0},
       {"PNG, 16-bit RGB", [&] { return Convert(reference, "", "PNG48:out.png"); }, reference, 0},
       {"PNG, interlaced", [&] { return Convert(reference, "-interlace PNG", "PNG24:out.png"); }, reference, 0},
-      {"PNG, half transparent: over black", [&] { return Convert(reference, fadeAlpha, "PNG32:out.png"); },
-       halfAlpha, 1},
+      {"PNG, an empty data chunk first",
+       [&] {
+         std::string png = Convert(reference, "", "PNG24:out.png");
+         const std::size_t data = png.find("IDAT") - 4;
+         std::string empty("\0\0\0\0IDAT\0\0\0\0", 12);  // no bytes, then its checksum
+         SetBig32(&empty, 8, Crc32(empty, 4, 4));
+         return png.insert(data, empty);
+       },
+       reference, 0},
+      {"PNG, less than half opaque: black", [&] { return Convert(reference, leftBelowHalf, "PNG32:out.png"); },
+       leftBlack, 0},
+      {"PNG, half opaque: opaque", [&] { return Convert(reference, leftAtHalf, "PNG32:out.png"); }, reference, 0},
       {"GIF", [&] { return Convert(reference, "", "out.gif"); }, reference, 0},
       {"GIF, interlaced", [&] { return Convert(reference, "-interlace GIF", "out.gif"); }, reference, 0},
+      {"GIF, a transparent colour: black", [&] { return Convert(reference, "-transparent 'rgb(0,0,20)'", "out.gif"); },
+       cornerBlack, 0},
       {"GIF, animated: its first frame",
        [&] { return Convert(reference, "\\( -clone 0 -negate \\) -loop 0", "out.gif"); }, reference, 0},
       {"BMP, 1 bit", [&] { return Convert(TwoColours, "-type palette", "BMP3:out.bmp"); }, TwoColours, 0},
@@ -472,8 +483,8 @@ TEST(LoadPicturePath, EveryFormatGivesTheReferencePicture) {
        [&] { return Convert(reference, fadeAlpha + " -define bmp:subtype=ARGB8888", "BMP:out.bmp"); }, reference,
        0},
       {"ICO, 32 bits (convert)", [&] { return Convert(reference, "", "out.ico"); }, reference, 0},
-      {"ICO, 32 bits half transparent: over black", [&] { return Convert(reference, fadeAlpha, "out.ico"); },
-       halfAlpha, 1},
+      {"ICO, 32 bits, its alpha not drawn", [&] { return Convert(reference, leftBelowHalf, "out.ico"); }, reference,
+       0},
       {"ICO, its largest of two images",
        [&] {
          std::string big = Convert(reference, "", "out.ico");
@@ -481,8 +492,8 @@ TEST(LoadPicturePath, EveryFormatGivesTheReferencePicture) {
                           {kWidth, kHeight, 32, big.substr(22)}});
        },
        reference, 0},
-      {"ICO, 8 bits with a mask",
-       [&] { return WriteIco({{kWidth, kHeight, 8, IconBitmap(reference, topLeft)}}); }, masked, 0},
+      {"ICO, 8 bits with a mask: its colours as they are",
+       [&] { return WriteIco({{kWidth, kHeight, 8, IconBitmap(reference, topLeft)}}); }, reference, 0},
       {"ICO, a PNG inside",
        [&] { return WriteIco({{kWidth, kHeight, 32, Convert(reference, "", "PNG24:out.png")}}); }, reference, 0},
   };
@@ -583,11 +594,13 @@ TEST(LoadPicturePath, FailsCleanlyOnDamagedFilesOfEveryFormat) {
   std::string ico = Convert(reference, "", "out.ico");
   std::string badCompression = bmp;
   Set32(&badCompression, 14 + 16, 4);  // a JPEG inside a bitmap: not drawn by the desktop's loader either
+  std::string rleWithoutSize = WriteBmp(reference, BmpForm::Rle8);
+  Set32(&rleWithoutSize, 14 + 20, 0);  // the desktop's loader wants a coded bitmap's size
   std::string badOffset = ico;
   Set32(&badOffset, 18, 1u << 30);
   const std::string files[] = {
       png.substr(0, 8), png.substr(0, 40), gif.substr(0, 6), gif.substr(0, 13), bmp.substr(0, 2),
-      bmp.substr(0, 30), badCompression, ico.substr(0, 6), badOffset, std::string("\0\0\1\0\0\0", 6),
+      bmp.substr(0, 30), badCompression, rleWithoutSize, ico.substr(0, 6), badOffset, std::string("\0\0\1\0\0\0", 6),
   };
   int width = 0, height = 0;
   for (const std::string& file : files) {

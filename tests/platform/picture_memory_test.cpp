@@ -73,6 +73,12 @@ TEST(PictureMemory, EveryFormatStaysWithinItsBudget) {
   const std::string rle = made("-colors 200 -type palette -compress RLE", "BMP3:out.bmp");
   const std::string ico = made("-resize 256x256!", "out.ico");
   const std::string jpeg = testing_support::EncodeJpeg(640, 480, busy);
+  // A wide gray JPEG with a comment after its picture data, so decoded in full
+  // on loading: 11.8 MB of rows from a few kilobytes.
+  std::string wideJpeg = testing_support::EncodeJpeg(3840, 768, [](int x, int) {
+    return Rgb{static_cast<std::uint8_t>(x / 16), static_cast<std::uint8_t>(x / 16), static_cast<std::uint8_t>(x / 16)};
+  }, testing_support::JpegKind::Grayscale, 50);
+  wideJpeg.insert(wideJpeg.size() - 2, std::string("\xFF\xFE\x00\x04hi", 6));
   const std::string smallPng = Convert(Reference, "", "PNG24:out.png");
   const std::string smallGif = Convert(Reference, "", "out.gif");
   const std::string smallRle = WriteBmp(Reference, BmpForm::Rle8);
@@ -83,6 +89,7 @@ TEST(PictureMemory, EveryFormatStaysWithinItsBudget) {
   };
   const Case cases[] = {
       {"JPEG 640 x 480", jpeg, true},
+      {"JPEG 3840 x 768 decoded in full on loading", wideJpeg, true},
       {"PNG 640 x 480", png, true},
       {"GIF 640 x 480", gif, true},
       {"BMP 640 x 480, 24 bits", bmp, true},

@@ -62,13 +62,17 @@ wine_copy_prefix() {
   return 0
 }
 
-# wine_home DIR [null|none]: a HOME for Wine whose ALSA default device is a null
-# PCM (a sound device that plays into nothing), or with no device at all.
+# wine_home DIR [null|none|file]: a HOME for Wine whose ALSA default device is
+# a null PCM (a sound device that plays into nothing), the same with what is
+# played also written to DIR/played.wav as the device was opened (ALSA's file
+# plug: the format, rate and channels in its header, the samples after it), or
+# with no device at all.
 wine_home() {
   mkdir -p "$1"
-  if [ "${2:-null}" = null ]; then
-    printf 'pcm.!default {\n  type null\n}\n' >"$1/.asoundrc"
-  else
-    rm -f "$1/.asoundrc"
-  fi
+  case "${2:-null}" in
+    null) printf 'pcm.!default {\n  type null\n}\n' >"$1/.asoundrc" ;;
+    file) printf 'pcm.!default {\n  type file\n  slave.pcm "null"\n  file "%s"\n  format "wav"\n}\n' \
+            "$1/played.wav" >"$1/.asoundrc" ;;
+    *) rm -f "$1/.asoundrc" ;;
+  esac
 }

@@ -20,11 +20,21 @@
 //   base); the other bits are accepted and not restored. 16 deep.
 // - Immediate mode with GL's current attributes: the emulation needs every
 //   vertex of a primitive to come with the same attribute calls, so the layer
-//   gathers each primitive and hands it over whole at glEnd (see DoEnd).
-// - The primitives glBegin refuses: GL_QUAD_STRIP is drawn as the triangle
-//   strip of the same vertices (the same triangles; a last unpaired vertex is
-//   dropped, as a quad strip drops it), GL_POLYGON as the triangle fan from its
-//   first vertex (the same triangles for the convex polygons GL draws).
+//   gathers each primitive and hands it over whole (see DoEnd).
+// - Fewer draws: the emulation pays a draw (a buffer upload, its shader's
+//   state) for every glEnd, and WebGL on SwiftShader more again; the model
+//   alone is 80 glBegin/glEnd pairs a copy, the tunnel 32 quad strips.
+//   Consecutive filled primitives (triangles, quads, strips, fans, polygons)
+//   are handed over as one list of triangles when nothing else was called
+//   between them: every GL
+//   call the program, GLU and the glyph outlines make that changes what a
+//   draw does (state, matrices, textures, clears, reads, glFlush before each
+//   swap) is put in front of too, and hands over what is gathered first.
+// - The primitives glBegin refuses: GL_QUAD_STRIP is drawn as the triangles
+//   of the triangle strip of the same vertices (the same triangles; a last
+//   unpaired vertex is dropped, as a quad strip drops it), GL_POLYGON as those
+//   of the triangle fan from its first vertex (the same triangles for the
+//   convex polygons GL draws).
 // - Texture internal formats 1-4 (and GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_RGB,
 //   GL_RGBA given with another source format): WebGL takes only an internal
 //   format equal to the source format, so the texels of type GL_UNSIGNED_BYTE
@@ -34,8 +44,8 @@
 //   perspective; the hint is taken and nothing is done.
 // - The pixel-store values WebGL 1 lacks (row lengths, skips, byte swapping,
 //   LSB first), which GLU saves, sets to their defaults and restores around
-//   every mipmap it builds: setting the default is taken and reading one gives
-//   the value last set.
+//   every mipmap it builds: setting the default where it already holds is
+//   taken, and reading one gives the value last set.
 // - glGetError reports this layer's errors first, then the emulation's.
 //
 // Not covered (the program makes none of these calls): glGetDoublev,
@@ -68,6 +78,28 @@ void __real_glHint(GLenum target, GLenum mode);
 void __real_glPixelStorei(GLenum name, GLint value);
 void __real_glGetIntegerv(GLenum name, GLint* values);
 GLenum __real_glGetError(void);
+void __real_glBindTexture(GLenum target, GLuint texture);
+void __real_glBlendFunc(GLenum source, GLenum destination);
+void __real_glClear(GLbitfield mask);
+void __real_glClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a);
+void __real_glClearDepth(GLclampd depth);
+void __real_glDisable(GLenum capability);
+void __real_glEnable(GLenum capability);
+void __real_glLoadIdentity(void);
+void __real_glMatrixMode(GLenum mode);
+void __real_glShadeModel(GLenum mode);
+void __real_glTexParameteri(GLenum target, GLenum name, GLint value);
+void __real_glViewport(GLint x, GLint y, GLsizei width, GLsizei height);
+void __real_glFlush(void);
+void __real_glFinish(void);
+void __real_glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels);
+void __real_glMultMatrixd(const GLdouble* m);
+void __real_glMultMatrixf(const GLfloat* m);
+void __real_glTranslated(GLdouble x, GLdouble y, GLdouble z);
+void __real_glOrtho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble near, GLdouble far);
+void __real_glPushMatrix(void);
+void __real_glPopMatrix(void);
+void __real_glDeleteTextures(GLsizei n, const GLuint* textures);
 }
 
 namespace {
@@ -162,6 +194,47 @@ struct Current {
 Primitive g_primitive;
 Current g_current;
 
+// Triangles gathered from consecutive filled primitives whose colour and
+// normal calls agree, not yet handed over.
+struct Batch {
+  bool colorSet = false;
+  bool normalSet = false;
+  std::vector<Vertex> vertices;
+};
+
+Batch g_batch;
+// A colour given inside a primitive becomes the emulation's current one only
+// once that primitive is handed over.
+bool g_colorToRestore = false;
+// Enough for the show's largest run of faces, well within the emulation's
+// buffer for one draw.
+constexpr std::size_t kMaxBatchVertices = 12288;
+
+void Emit(GLenum mode, const Vertex* vertices, std::size_t count, bool colorSet, bool normalSet) {
+  __real_glBegin(mode);
+  for (std::size_t i = 0; i < count; ++i) {
+    const Vertex& v = vertices[i];
+    if (colorSet) __real_glColor4f(v.color[0], v.color[1], v.color[2], v.color[3]);
+    if (normalSet) __real_glNormal3f(v.normal[0], v.normal[1], v.normal[2]);
+    __real_glTexCoord2f(v.texCoord[0], v.texCoord[1]);
+    __real_glVertex3f(v.position[0], v.position[1], v.position[2]);
+  }
+  __real_glEnd();
+}
+
+// Hands over what is gathered; called before every call that could change
+// what it draws, or read or present it.
+void Flush() {
+  if (!g_batch.vertices.empty()) {
+    Emit(GL_TRIANGLES, g_batch.vertices.data(), g_batch.vertices.size(), g_batch.colorSet, g_batch.normalSet);
+    g_batch.vertices.clear();
+  }
+  if (g_colorToRestore) {
+    __real_glColor4f(g_current.color[0], g_current.color[1], g_current.color[2], g_current.color[3]);
+    g_colorToRestore = false;
+  }
+}
+
 void DoBegin(GLenum mode) {
   g_primitive.open = true;
   g_primitive.mode = mode;
@@ -170,39 +243,71 @@ void DoBegin(GLenum mode) {
   g_primitive.vertices.clear();
 }
 
+// The triangles a filled primitive of `count` vertices stands for, in GL's
+// order and with its own corners first (so that each keeps the orientation
+// GL gives it), as indices into its vertices; false for lines and points.
+bool Triangles(GLenum mode, std::size_t count, std::vector<std::uint32_t>* out) {
+  out->clear();
+  auto add = [out](std::size_t a, std::size_t b, std::size_t c) {
+    out->push_back(static_cast<std::uint32_t>(a));
+    out->push_back(static_cast<std::uint32_t>(b));
+    out->push_back(static_cast<std::uint32_t>(c));
+  };
+  switch (mode) {
+    case GL_TRIANGLES:
+      for (std::size_t i = 0; i + 2 < count; i += 3) add(i, i + 1, i + 2);
+      return true;
+    case GL_QUADS:  // each whole quad as the emulation would split it
+      for (std::size_t i = 0; i + 3 < count; i += 4) {
+        add(i, i + 1, i + 2);
+        add(i, i + 2, i + 3);
+      }
+      return true;
+    case GL_TRIANGLE_STRIP:
+    case GL_QUAD_STRIP:  // the triangle strip of the same vertices: the same triangles
+      if (mode == GL_QUAD_STRIP) count = count < 4 ? 0 : count & ~static_cast<std::size_t>(1);  // no unpaired last
+      for (std::size_t i = 0; i + 2 < count; ++i) {
+        if (i % 2 == 0) {
+          add(i, i + 1, i + 2);
+        } else {
+          add(i + 1, i, i + 2);
+        }
+      }
+      return true;
+    case GL_TRIANGLE_FAN:
+    case GL_POLYGON:  // the fan from the first vertex: the same convex polygon
+      for (std::size_t i = 1; i + 1 < count; ++i) add(0, i, i + 1);
+      return true;
+    default: return false;
+  }
+}
+
 void DoEnd() {
   Primitive& p = g_primitive;
   if (!p.open) return;
   p.open = false;
-  std::size_t count = p.vertices.size();
-  GLenum mode = p.mode;
-  switch (mode) {
-    case GL_QUAD_STRIP:  // the same triangles; an unpaired last vertex draws nothing
-      mode = GL_TRIANGLE_STRIP;
-      count = count < 4 ? 0 : count & ~static_cast<std::size_t>(1);
-      break;
-    case GL_POLYGON:  // the fan from the first vertex: the same convex polygon
-      mode = GL_TRIANGLE_FAN;
-      if (count < 3) count = 0;
-      break;
-    case GL_QUADS:  // the emulation draws whole quads only
-      count -= count % 4;
-      break;
-    default: break;
-  }
-  if (count != 0) {
-    __real_glBegin(mode);
-    for (std::size_t i = 0; i < count; ++i) {
-      const Vertex& v = p.vertices[i];
-      if (p.colorSet) __real_glColor4f(v.color[0], v.color[1], v.color[2], v.color[3]);
-      if (p.normalSet) __real_glNormal3f(v.normal[0], v.normal[1], v.normal[2]);
-      __real_glTexCoord2f(v.texCoord[0], v.texCoord[1]);
-      __real_glVertex3f(v.position[0], v.position[1], v.position[2]);
+  const std::vector<Vertex>& v = p.vertices;
+  static std::vector<std::uint32_t> indices;
+  if (Triangles(p.mode, v.size(), &indices)) {
+    Batch& b = g_batch;
+    if (!b.vertices.empty() && (b.colorSet != p.colorSet || b.normalSet != p.normalSet ||
+                                b.vertices.size() + indices.size() > kMaxBatchVertices)) {
+      Flush();
     }
-    __real_glEnd();
+    b.colorSet = p.colorSet;
+    b.normalSet = p.normalSet;
+    for (std::uint32_t i : indices) b.vertices.push_back(v[i]);
+    if (p.colorSet) g_colorToRestore = true;
+    return;
   }
+  // Lines and points, as they are.
+  Flush();
+  if (!v.empty()) Emit(p.mode, v.data(), v.size(), p.colorSet, p.normalSet);
   // A colour given inside stays current, as in GL.
-  if (p.colorSet) __real_glColor4f(g_current.color[0], g_current.color[1], g_current.color[2], g_current.color[3]);
+  if (p.colorSet) {
+    g_colorToRestore = true;
+    Flush();
+  }
 }
 
 void DoVertex(GLfloat x, GLfloat y, GLfloat z) {
@@ -236,6 +341,7 @@ void DoColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
   if (g_primitive.open) {
     g_primitive.colorSet = true;
   } else {
+    Flush();
     __real_glColor4f(g_current.color[0], g_current.color[1], g_current.color[2], g_current.color[3]);
   }
 }
@@ -254,9 +360,18 @@ void Run(const Command& c) {
     case Op::Color3f: DoColor(c.v[0], c.v[1], c.v[2], 1.0f); break;
     case Op::Color3ub: DoColor(c.v[0] / 255.0f, c.v[1] / 255.0f, c.v[2] / 255.0f, 1.0f); break;
     case Op::Color4f: DoColor(c.v[0], c.v[1], c.v[2], c.v[3]); break;
-    case Op::Translate: __real_glTranslatef(c.v[0], c.v[1], c.v[2]); break;
-    case Op::Rotate: __real_glRotatef(c.v[0], c.v[1], c.v[2], c.v[3]); break;
-    case Op::Scale: __real_glScalef(c.v[0], c.v[1], c.v[2]); break;
+    case Op::Translate:
+      Flush();
+      __real_glTranslatef(c.v[0], c.v[1], c.v[2]);
+      break;
+    case Op::Rotate:
+      Flush();
+      __real_glRotatef(c.v[0], c.v[1], c.v[2], c.v[3]);
+      break;
+    case Op::Scale:
+      Flush();
+      __real_glScalef(c.v[0], c.v[1], c.v[2]);
+      break;
     case Op::CallList: CallList(c.name); break;
     case Op::CallListFromBase: CallList(S().listBase + c.name); break;
     case Op::ListBase: S().listBase = c.name; break;
@@ -372,6 +487,7 @@ void __wrap_glScalef(GLfloat x, GLfloat y, GLfloat z) { Submit(Command{Op::Scale
 
 void __wrap_glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
                          GLint border, GLenum format, GLenum type, const void* pixels) {
+  Flush();
   const GLenum base = BaseFormat(internalFormat);
   if (base == 0) {
     __real_glTexImage2D(target, level, internalFormat, width, height, border, format, type, pixels);
@@ -411,15 +527,18 @@ void __wrap_glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsiz
 }
 
 void __wrap_glHint(GLenum target, GLenum mode) {
+  Flush();
   if (target == GL_PERSPECTIVE_CORRECTION_HINT) return;
   __real_glHint(target, mode);
 }
 
 void __wrap_glPixelStorei(GLenum name, GLint value) {
+  Flush();
   const int slot = StoreSlot(name);
   if (slot >= 0) {
+    const GLint previous = S().storeValues[slot];
     S().storeValues[slot] = value;
-    if (value == 0) return;  // the default, which WebGL 1 has without the name
+    if (value == 0 && previous == 0) return;  // the default, which WebGL 1 has without the name
   }
   __real_glPixelStorei(name, value);
 }
@@ -434,6 +553,7 @@ void __wrap_glGetIntegerv(GLenum name, GLint* values) {
 }
 
 GLenum __wrap_glGetError(void) {
+  Flush();
   State& s = S();
   if (s.error != GL_NO_ERROR) {
     const GLenum error = s.error;
@@ -442,6 +562,43 @@ GLenum __wrap_glGetError(void) {
   }
   return __real_glGetError();
 }
+
+// The calls that change what a draw does, read or present: what is gathered
+// is handed over first.
+void __wrap_glBindTexture(GLenum target, GLuint texture) { Flush(); __real_glBindTexture(target, texture); }
+void __wrap_glBlendFunc(GLenum source, GLenum destination) { Flush(); __real_glBlendFunc(source, destination); }
+void __wrap_glClear(GLbitfield mask) { Flush(); __real_glClear(mask); }
+void __wrap_glClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a) { Flush(); __real_glClearColor(r, g, b, a); }
+void __wrap_glClearDepth(GLclampd depth) { Flush(); __real_glClearDepth(depth); }
+void __wrap_glDisable(GLenum capability) { Flush(); __real_glDisable(capability); }
+void __wrap_glEnable(GLenum capability) { Flush(); __real_glEnable(capability); }
+void __wrap_glLoadIdentity(void) { Flush(); __real_glLoadIdentity(); }
+void __wrap_glMatrixMode(GLenum mode) { Flush(); __real_glMatrixMode(mode); }
+void __wrap_glShadeModel(GLenum mode) { Flush(); __real_glShadeModel(mode); }
+void __wrap_glTexParameteri(GLenum target, GLenum name, GLint value) {
+  Flush();
+  __real_glTexParameteri(target, name, value);
+}
+void __wrap_glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
+  Flush();
+  __real_glViewport(x, y, width, height);
+}
+void __wrap_glFlush(void) { Flush(); __real_glFlush(); }
+void __wrap_glFinish(void) { Flush(); __real_glFinish(); }
+void __wrap_glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels) {
+  Flush();
+  __real_glReadPixels(x, y, width, height, format, type, pixels);
+}
+void __wrap_glMultMatrixd(const GLdouble* m) { Flush(); __real_glMultMatrixd(m); }
+void __wrap_glMultMatrixf(const GLfloat* m) { Flush(); __real_glMultMatrixf(m); }
+void __wrap_glTranslated(GLdouble x, GLdouble y, GLdouble z) { Flush(); __real_glTranslated(x, y, z); }
+void __wrap_glOrtho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble near, GLdouble far) {
+  Flush();
+  __real_glOrtho(left, right, bottom, top, near, far);
+}
+void __wrap_glPushMatrix(void) { Flush(); __real_glPushMatrix(); }
+void __wrap_glPopMatrix(void) { Flush(); __real_glPopMatrix(); }
+void __wrap_glDeleteTextures(GLsizei n, const GLuint* textures) { Flush(); __real_glDeleteTextures(n, textures); }
 
 // ---------------------------------------- what the emulation lacks ---
 

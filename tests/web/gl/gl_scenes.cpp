@@ -14,17 +14,24 @@
 // - lists_compiled / lists_direct: the same drawing once through display lists
 //   (nested, called through a list base, with glPushAttrib/glPopAttrib round
 //   the base, colours and transforms inside) and once as plain calls.
-// - primitive_*: each primitive the emulation refuses (a quad strip with an
-//   unpaired last vertex, a polygon), quads with a normal given once, and
-//   textures of internal formats 1-4 from other source formats.
+// - primitives, textures: each primitive the emulation refuses (a quad strip
+//   with an unpaired last vertex, a polygon), quads with a normal given once,
+//   GLU's cylinder; textures of internal formats 1-4 from other source formats.
+// - batches: primitives the layer hands over as one draw, with colours given
+//   between them and inside them, the last one just before glFlush.
 //
 // Prints "gl scenes: done" at the end, "gl scenes: FAILED ..." on a failure.
+// With --bench WIDTHxHEIGHT FRAMES (natively) or ?bench=WIDTHxHEIGHT&frames=N
+// (in the page) it times the show's frames instead (scripts/bench-web.sh).
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -90,8 +97,9 @@ bool UseFontOutlines(DeviceContext, std::uint32_t, std::uint32_t, std::uint32_t,
 
 namespace {
 
-constexpr int kWidth = 200;
-constexpr int kHeight = 150;
+// The pictures' size (a benchmark run gives its own).
+int g_width = 200;
+int g_height = 150;
 
 std::string g_outDir;
 bool g_failed = false;
@@ -102,17 +110,20 @@ void Fail(const std::string& why) {
   g_failed = true;
 }
 
+void ReadFramebuffer(unsigned char* rgba);
+
 void Save(const std::string& name) {
-  std::vector<unsigned char> rgba(static_cast<std::size_t>(kWidth) * kHeight * 4);
-  glFinish();
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  std::vector<unsigned char> rgba(static_cast<std::size_t>(g_width) * g_height * 4);
+  // glFlush, as the program's present does: all that was called must be
+  // drawn by then.
+  glFlush();
+  ReadFramebuffer(rgba.data());
   const std::string path = g_outDir + "/" + name + ".ppm";
   std::FILE* out = std::fopen(path.c_str(), "wb");
   if (out == nullptr) return Fail("cannot write " + path);
-  std::fprintf(out, "P6\n%d %d\n255\n", kWidth, kHeight);
-  for (int y = kHeight - 1; y >= 0; --y) {
-    for (int x = 0; x < kWidth; ++x) std::fwrite(&rgba[(static_cast<std::size_t>(y) * kWidth + x) * 4], 1, 3, out);
+  std::fprintf(out, "P6\n%d %d\n255\n", g_width, g_height);
+  for (int y = g_height - 1; y >= 0; --y) {
+    for (int x = 0; x < g_width; ++x) std::fwrite(&rgba[(static_cast<std::size_t>(y) * g_width + x) * 4], 1, 3, out);
   }
   std::fclose(out);
   std::printf("gl scenes: wrote %s\n", name.c_str());
@@ -213,12 +224,13 @@ void BuildStandInFont() {
   }
 }
 
-void ShowScenes() {
-  // The state the window opener and the renderer initialisation leave.
-  glViewport(0, 0, kWidth, kHeight);
+// The show's state before its first frame, as the window opener and the
+// renderer initialisation leave it, with our textures and the gem.
+std::unique_ptr<LwoModel> SetUpShow() {
+  glViewport(0, 0, g_width, g_height);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  gluPerspective(45.0, static_cast<GLdouble>(kWidth) / kHeight, 0.1f, 100.0);
+  gluPerspective(45.0, static_cast<GLdouble>(g_width) / g_height, 0.1f, 100.0);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   glShadeModel(GL_SMOOTH);
@@ -242,14 +254,32 @@ void ShowScenes() {
   gluQuadricTexture(g_quadric, GL_TRUE);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-  g_screenWidth = kWidth;
-  g_screenHeight = kHeight;
+  g_screenWidth = g_width;
+  g_screenHeight = g_height;
 
-  if (!lwo_writer::WriteFile("gem.lwo", BuildShowModelLwo())) return Fail("cannot write gem.lwo");
+  if (!lwo_writer::WriteFile("gem.lwo", BuildShowModelLwo())) {
+    Fail("cannot write gem.lwo");
+    return nullptr;
+  }
   auto model = std::make_unique<LwoModel>("gem.lwo");
-  if (model->faces.empty()) return Fail("the gem has no faces");
+  if (model->faces.empty()) {
+    Fail("the gem has no faces");
+    return nullptr;
+  }
   model->textureName = MipmappedTexture(80, 48);
   g_model = model.get();
+  return model;
+}
+
+void TearDownShow() {
+  g_model = nullptr;
+  gluDeleteQuadric(g_quadric);
+  g_quadric = nullptr;
+}
+
+void ShowScenes() {
+  std::unique_ptr<LwoModel> model = SetUpShow();
+  if (!model) return;
 
   // One run from t = 0, four frames per clock value; the clock and the tick
   // count move only between frames, as in the main loop.
@@ -270,9 +300,47 @@ void ShowScenes() {
       }
     }
   }
-  g_model = nullptr;
-  gluDeleteQuadric(g_quadric);
-  g_quadric = nullptr;
+  TearDownShow();
+}
+
+// The cost of the show's frame at the current size: `frames` frames of the
+// show from t = 0 (60 a clock value, the clock wrapping after 14), each drawn
+// and read back (which waits until the GL has drawn it), timed one by one;
+// the first clock value is left out as a warm-up. Prints the median and the
+// mean in milliseconds, and the median of the calls alone (RenderFrame's
+// return, before the read).
+double NowMs();
+
+void BenchFrames(int frames) {
+  std::unique_ptr<LwoModel> model = SetUpShow();
+  if (!model) return;
+  std::vector<double> costs;
+  std::vector<double> calls;  // the calls alone, before the read
+  for (int i = 0; i < frames + 60; ++i) {
+    g_showSeconds = static_cast<float>((i / 60) % 15);
+    g_ticks = static_cast<std::uint32_t>(i * 16);
+    const double start = NowMs();
+    RenderFrame();
+    const double called = NowMs();
+    // Reading a pixel back waits until the frame is drawn, in the browser's
+    // GPU process too (where glFinish does not wait).
+    unsigned char pixel[4];
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    if (i >= 60) {
+      costs.push_back(NowMs() - start);
+      calls.push_back(called - start);
+    }
+  }
+  TearDownShow();
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  double sum = 0;
+  for (double c : costs) sum += c;
+  std::printf("gl bench: %dx%d frames %d median %.3f ms mean %.3f ms calls median %.3f ms\n", g_width, g_height,
+              frames, median(costs), sum / static_cast<double>(costs.size()), median(calls));
+  std::fflush(stdout);
 }
 
 // ------------------------------------------------------- display lists ---
@@ -286,7 +354,7 @@ void ClearScene() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  gluPerspective(45.0, static_cast<GLdouble>(kWidth) / kHeight, 0.1f, 100.0);
+  gluPerspective(45.0, static_cast<GLdouble>(g_width) / g_height, 0.1f, 100.0);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
 }
@@ -469,6 +537,42 @@ void PrimitiveScenes() {
   Save("textures");
 }
 
+// Primitives the layer gathers into one draw: a colour given between two of
+// them applies to the second only; one with colours of its own among others;
+// the last one drawn just before the present's glFlush.
+void BatchScene() {
+  ClearScene();
+  glTranslatef(0.0f, 0.0f, -6.0f);
+  auto quad = [](float x, float y) {
+    glBegin(GL_QUADS);
+    glVertex3f(x, y, 0.0f);
+    glVertex3f(x + 1.0f, y, 0.0f);
+    glVertex3f(x + 1.0f, y + 1.0f, 0.0f);
+    glVertex3f(x, y + 1.0f, 0.0f);
+    glEnd();
+  };
+  glColor3f(1.0f, 0.2f, 0.2f);
+  quad(-2.5f, 0.3f);
+  glColor3f(0.2f, 1.0f, 0.2f);
+  glBegin(GL_TRIANGLES);
+  glVertex3f(-1.2f, 0.3f, 0.0f);
+  glVertex3f(-0.2f, 0.3f, 0.0f);
+  glVertex3f(-0.7f, 1.3f, 0.0f);
+  glEnd();
+  glBegin(GL_TRIANGLES);
+  glColor3f(0.2f, 0.3f, 1.0f);
+  glVertex3f(0.2f, 0.3f, 0.0f);
+  glColor3f(1.0f, 1.0f, 0.2f);
+  glVertex3f(1.2f, 0.3f, 0.0f);
+  glVertex3f(0.7f, 1.3f, 0.0f);
+  glEnd();
+  quad(1.5f, 0.3f);  // in the colour the triangles left
+  glColor4f(0.8f, 0.4f, 1.0f, 1.0f);
+  quad(-2.5f, -1.5f);
+  quad(-1.0f, -1.5f);
+  Save("batches");
+}
+
 void RunScenes() {
   ShowScenes();
   const GLenum error = glGetError();
@@ -476,8 +580,31 @@ void RunScenes() {
   ListScene(true);
   ListScene(false);
   PrimitiveScenes();
+  BatchScene();
   std::printf(g_failed ? "gl scenes: FAILED\n" : "gl scenes: done\n");
   std::fflush(stdout);
+}
+
+#ifdef __EMSCRIPTEN__
+// Straight from the WebGL context, past the layer and the emulation, so that
+// what glFlush left is what is read.
+EM_JS(void, ReadCanvas, (int width, int height, unsigned char* rgba), {
+  const gl = Module.ctx;
+  gl.pixelStorei(gl.PACK_ALIGNMENT, 1);
+  gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, HEAPU8.subarray(rgba, rgba + width * height * 4));
+});
+
+void ReadFramebuffer(unsigned char* rgba) { ReadCanvas(g_width, g_height, rgba); }
+#else
+void ReadFramebuffer(unsigned char* rgba) {
+  glFinish();
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, g_width, g_height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+}
+#endif
+
+double NowMs() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace
@@ -502,10 +629,27 @@ EM_JS(int, MakeContext, (int width, int height), {
   return 1;
 });
 
+// ?bench=WIDTHxHEIGHT&frames=N asks for the benchmark instead of the scenes.
+EM_JS(int, BenchParameter, (int which), {
+  const query = new URLSearchParams(location.search);
+  const size = (query.get("bench") || "0x0").split("x").map(Number);
+  if (!(size[0] > 0 && size[1] > 0)) return 0;
+  return which == 0 ? size[0] : which == 1 ? size[1] : Number(query.get("frames") || 240);
+});
+
 int main() {
-  if (!MakeContext(kWidth, kHeight)) {
+  const bool bench = BenchParameter(0) > 0;
+  if (bench) {
+    g_width = BenchParameter(0);
+    g_height = BenchParameter(1);
+  }
+  if (!MakeContext(g_width, g_height)) {
     std::printf("gl scenes: FAILED no WebGL context\n");
     return 1;
+  }
+  if (bench) {
+    BenchFrames(BenchParameter(2));
+    return 0;
   }
   mkdir("/out", 0777);
   g_outDir = "/out";
@@ -516,14 +660,20 @@ int main() {
 #else
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+  const bool bench = argc == 4 && std::strcmp(argv[1], "--bench") == 0 &&
+                     std::sscanf(argv[2], "%dx%d", &g_width, &g_height) == 2;
+  if (!bench && argc != 2) {
+    std::fprintf(stderr, "usage: %s FOLDER | --bench WIDTHxHEIGHT FRAMES\n", argv[0]);
     return 2;
   }
   plat::OffscreenGL gl;
-  if (!gl.Create(kWidth, kHeight) || !gl.MakeCurrent()) {
+  if (!gl.Create(g_width, g_height) || !gl.MakeCurrent()) {
     std::fprintf(stderr, "gl scenes: no offscreen GL: %s\n", gl.Error().c_str());
     return 1;
+  }
+  if (bench) {
+    BenchFrames(std::atoi(argv[3]));
+    return g_failed ? 1 : 0;
   }
   g_outDir = argv[1];
   RunScenes();

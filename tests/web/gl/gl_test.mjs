@@ -91,7 +91,7 @@ before(async () => {
     native.set(name, parsePpm(bytes, `native ${name}`));
     if (keepDir) await fs.writeFile(path.join(keepDir, `${name}.native.ppm`), bytes);
   }
-  assert.ok(native.size >= 11, `native scenes: ${[...native.keys()].join(', ')}`);
+  assert.ok(native.size >= 13, `native scenes: ${[...native.keys()].join(', ')}`);
   server = await startServer(pageDir);
   browser = await launchBrowser();
 });
@@ -131,7 +131,7 @@ for (const webgl of [2, 1]) {
       assert.ok(identical, `lists differ from the direct calls in ${(share * 100).toFixed(2)}% of the pixels`);
     });
 
-    for (const name of ['primitives', 'textures', 'lists_compiled']) {
+    for (const name of ['primitives', 'textures', 'batches', 'lists_compiled']) {
       test(`${name} matches the native drawing`, () => {
         const { share, mean } = compare(web.get(name), native.get(name));
         assert.ok(share <= kEdgeShare && mean < kMeanSlack,

@@ -1,0 +1,166 @@
+// audio_output.cpp - the audio operations over Web Audio.
+//
+// One output: an AudioContext at 44100 Hz whose script processor pulls stereo
+// float frames from the page's side of the program; every handle is a channel
+// of common/audio_mixer (a decoder from common/audio_decoders), mixed when the
+// browser asks for the next block. The processor runs on the page's main
+// thread, between the program's turns: the block is large enough (4096
+// frames, 93 ms) to outlast a frame's work. A page without Web Audio has no
+// device: AudioInit fails there. The browser lets a context play only after
+// the viewer's press on the page (PLAY): AudioStart resumes it, and so does
+// the next press if the browser held it back.
+// Depends on emscripten (EM_JS) and platform/common's decoders and mixer.
+#include <emscripten.h>
+
+#include <vector>
+
+#include "platform/common/audio_mixer.h"
+#include "platform/platform.h"
+
+namespace plat {
+
+namespace {
+
+constexpr int kBlockFrames = 4096;
+
+struct Output {
+  bool open = false;
+  audio::ChannelMixer channels;
+  std::vector<float> block = std::vector<float>(kBlockFrames * audio::kOutputChannels);
+};
+
+Output& O() {
+  static Output* output = new Output;
+  return *output;
+}
+
+// 1 when an AudioContext was made (suspended until AudioStart).
+EM_JS(int, pel_audio_open, (int rate, int frames), {
+  const Context = window.AudioContext || window.webkitAudioContext;
+  if (!Context) return 0;
+  let context;
+  try {
+    context = new Context({sampleRate: rate, latencyHint: 'playback'});
+  } catch (e) {
+    return 0;
+  }
+  const node = context.createScriptProcessor(frames, 0, 2);
+  node.onaudioprocess = (event) => {
+    const left = event.outputBuffer.getChannelData(0);
+    const right = event.outputBuffer.getChannelData(1);
+    const n = left.length;
+    const at = Module['_pel_audio_mix'](n) >> 2;
+    if (at === 0) {
+      left.fill(0);
+      right.fill(0);
+      return;
+    }
+    const samples = HEAPF32;  // read after the mix: the heap may have grown
+    for (let i = 0; i < n; i++) {
+      left[i] = samples[at + 2 * i];
+      right[i] = samples[at + 2 * i + 1];
+    }
+  };
+  const resume = () => {
+    if (context.state === 'suspended') context.resume().catch(() => {});
+  };
+  document.addEventListener('keydown', resume, true);
+  document.addEventListener('pointerdown', resume, true);
+  Module['pelAudio'] = {context: context, node: node, resume: resume};
+  return 1;
+});
+
+EM_JS(void, pel_audio_start, (), {
+  const audio = Module['pelAudio'];
+  if (!audio) return;
+  audio.node.connect(audio.context.destination);
+  audio.resume();
+});
+
+EM_JS(void, pel_audio_close, (), {
+  const audio = Module['pelAudio'];
+  if (!audio) return;
+  Module['pelAudio'] = null;
+  document.removeEventListener('keydown', audio.resume, true);
+  document.removeEventListener('pointerdown', audio.resume, true);
+  audio.node.onaudioprocess = null;
+  try {
+    audio.node.disconnect();
+  } catch (e) {
+  }
+  audio.context.close().catch(() => {});
+});
+
+}  // namespace
+
+// The script processor's block: the address of `frames` interleaved stereo
+// frames of the mix, 0 when there is nothing to play.
+extern "C" EMSCRIPTEN_KEEPALIVE float* pel_audio_mix(int frames) {
+  Output& o = O();
+  if (!o.open || frames <= 0) return nullptr;
+  const std::size_t wanted = static_cast<std::size_t>(frames) * audio::kOutputChannels;
+  if (o.block.size() < wanted) o.block.resize(wanted);
+  o.channels.Mix(o.block.data(), static_cast<std::size_t>(frames));
+  return o.block.data();
+}
+
+std::uint32_t AudioGetVersion() {
+  return AUDIO_VERSION;
+}
+
+bool AudioInit(int device, std::uint32_t frequency, std::uint32_t flags, WindowHandle window) {
+  Output& o = O();
+  if (o.open) return false;  // already initialised
+  // The page has one output, the browser's own: only the default device.
+  if (device != -1 && device != 1) return false;
+  // The decoders all produce 44100 Hz, and the context runs at that rate
+  // (the browser converts to the device's); `frequency` is served by it too.
+  if (pel_audio_open(audio::kOutputRate, kBlockFrames) == 0) return false;
+  o.open = true;
+  return true;
+}
+
+bool AudioStart() {
+  Output& o = O();
+  if (!o.open) return false;
+  pel_audio_start();
+  return true;
+}
+
+AudioHandle AudioStreamCreateFile(bool inMemory, const void* file, std::uint32_t offset, std::uint32_t length,
+                                  std::uint32_t flags) {
+  if (!O().open || file == nullptr) return 0;
+  auto decoder = audio::OpenStreamDecoder(audio::AudioSource::Of(inMemory, file, offset, length));
+  if (decoder != nullptr && (flags & AUDIO_SAMPLE_LOOP) != 0) decoder->SetLooping(true);
+  return O().channels.Add(std::move(decoder));
+}
+
+AudioHandle AudioMusicLoad(bool inMemory, const void* file, std::uint32_t offset, std::uint32_t length,
+                           std::uint32_t flags) {
+  if (!O().open || file == nullptr) return 0;
+  return O().channels.Add(audio::OpenMusicDecoder(audio::AudioSource::Of(inMemory, file, offset, length),
+                                                  (flags & AUDIO_MUSIC_LOOP) != 0, (flags & AUDIO_MUSIC_RAMP) != 0));
+}
+
+bool AudioStreamPlay(AudioHandle handle, bool flush, std::uint32_t flags) {
+  if (!O().open) return false;
+  // Looping once asked for (here or when the music was loaded) stays on.
+  return O().channels.Play(handle, flush, (flags & AUDIO_SAMPLE_LOOP) != 0);
+}
+
+void AudioFree() {
+  Output& o = O();
+  if (o.open) pel_audio_close();
+  o.open = false;
+  o.channels.Clear();
+}
+
+std::uint64_t AudioChannelGetPosition(AudioHandle handle) {
+  return O().open ? O().channels.Position(handle) : 0;
+}
+
+bool AudioChannelIsActive(AudioHandle handle) {
+  return O().open && O().channels.IsActive(handle);
+}
+
+}  // namespace plat
