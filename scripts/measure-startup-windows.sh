@@ -25,9 +25,13 @@ runs="${1:-5}"
 jobs=${PEL_JOBS:-$(nproc)}
 
 scripts/install-deps.sh --bench >/dev/null
+scripts/install-deps.sh --windows >/dev/null
 scripts/install-deps.sh --wine >/dev/null
-scripts/build-windows.sh --no-package >/dev/null
 libs=$(scripts/build-windows-libs.sh)
+# The build machine's programs the Windows build needs (the dialog's resource
+# script), as scripts/build-windows.sh makes them.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$jobs" --target dialog_rc >/dev/null
 linux="$root/build-bench"
 win="$root/build-win32-bench"
 cmake -S . -B "$linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPEL_BUILD_BENCHMARKS=ON -DPEL_BUILD_TESTS=OFF >/dev/null
