@@ -52,5 +52,7 @@ set_property(TARGET PkgConfig::FREETYPE APPEND PROPERTY INTERFACE_INCLUDE_DIRECT
 # program that links it catches C++ exceptions.
 pel_web_library(PkgConfig::OPENMPT ARCHIVES libopenmpt.a)
 set_property(TARGET PkgConfig::OPENMPT PROPERTY INTERFACE_LINK_OPTIONS -fexceptions)
-# libsndfile.
-pel_web_library(PkgConfig::SNDFILE ARCHIVES libsndfile.a)
+# libsndfile and its codecs: LAME and mpg123 for MP3, libFLAC, libvorbisenc
+# and libvorbis, libopus, then libogg, which all the Ogg codecs call.
+pel_web_library(PkgConfig::SNDFILE
+  ARCHIVES libsndfile.a libmp3lame.a libmpg123.a libFLAC.a libvorbisenc.a libvorbis.a libopus.a libogg.a)

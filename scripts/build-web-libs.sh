@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libraries the browser build links (libjpeg-turbo with the IJG API
-# 62, libopenmpt, FreeType, libsndfile, and Mesa's GLU: its utility part and
-# its tessellator) from Debian's own source packages, static, with Debian's
-# emscripten, and prints the folder that holds them (include/, lib/).
+# 62, libopenmpt, FreeType, libsndfile with its external codecs: libogg,
+# libvorbis, libFLAC, libopus, mpg123 and LAME, and Mesa's GLU: its utility
+# part and its tessellator) from Debian's own source packages, static, with
+# Debian's emscripten, and prints the folder that holds them (include/, lib/).
 #
 # The folder is a cache outside the clone, under ${XDG_CACHE_HOME:-$HOME/.cache},
 # named after the source versions, the compiler and this script, so later builds
@@ -25,7 +26,7 @@ export NODE_OPTIONS=--no-experimental-fetch
 # that any user can read: emcc builds nothing there and needs no cache of its
 # own (EM_CACHE stays as Debian sets it).
 
-sources=(libjpeg-turbo libopenmpt freetype libsndfile libglu)
+sources=(libjpeg-turbo libogg libvorbis flac opus mpg123 lame libsndfile libopenmpt freetype libglu)
 
 # Debian's source packages need a deb-src entry for the suites the machine
 # already uses; add one when `apt-get source` cannot see them.
@@ -51,12 +52,14 @@ add_deb_src() {
   $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq >&2
 }
 
-source_version() {  # the version `apt-get source` would fetch, from its .dsc name
-  apt-get source --print-uris --only-source "$1" 2>/dev/null |
-    grep -o "'[^']*/${1}_[^']*\.dsc'" | head -n1 | sed -e "s|.*/${1}_||" -e "s|\.dsc'||"
+# What `apt-get source` would fetch, for all the sources in one look-up.
+print_uris() { apt-get source --print-uris --only-source "${sources[@]}" 2>/dev/null || true; }
+uris=$(print_uris)
+if ! grep -q "\.dsc'" <<<"$uris"; then add_deb_src; uris=$(print_uris); fi
+source_version() {  # the version of source package $1, from its .dsc name
+  grep -o "'[^']*/${1}_[^']*\.dsc'" <<<"$uris" | head -n1 | sed -e "s|.*/${1}_||" -e "s|\.dsc'||"
 }
 
-if [ -z "$(source_version libjpeg-turbo)" ]; then add_deb_src; fi
 emscripten_cmake=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
 key_text="$(sha256sum "$0" "$emscripten_cmake" | cut -d' ' -f1)"
 for s in "${sources[@]}"; do
@@ -94,7 +97,19 @@ run() {  # a build step; its output goes to the log, shown when it fails
 }
 
 fetch() {  # unpacks Debian's source package $1; prints its folder
-  (cd "$work/src" && run apt-get source --only-source "$1")
+  (
+    cd "$work/src"
+    if ! apt-get source --only-source "$1" >>"$log" 2>&1; then
+      # The archive may lack a detached signature of an upstream tarball (a
+      # file apt cannot fetch makes it unpack nothing): fetch the package's
+      # parts, which apt checks against the archive's index, and unpack them.
+      echo "build-web-libs: $1: unpacking the parts of the package the archive has" >>"$log"
+      run apt-get source --only-source --dsc-only "$1"
+      run apt-get source --only-source --tar-only "$1"
+      run apt-get source --only-source --diff-only "$1"
+      run dpkg-source --no-check -x "$(ls "$1"_*.dsc | head -n1)"
+    fi
+  )
   find "$work/src" -mindepth 1 -maxdepth 1 -type d -name "$1-*" | head -n1
 }
 
@@ -120,11 +135,60 @@ src=$(fetch freetype)
 cmake_build "$src" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON \
   -DFT_DISABLE_BROTLI=ON
 
-# libsndfile: the formats it reads by itself (WAV, AIFF, AU and the like); no
-# external codecs, programs or tests.
+
+autotools_build() {  # source folder, then the project's own options
+  local src=$1
+  shift
+  (
+    cd "$src"
+    export PKG_CONFIG_LIBDIR=$stage/lib/pkgconfig  # only what this script built
+    run emconfigure ./configure --prefix="$stage" --disable-shared --enable-static "$@"
+    run emmake make -j"$jobs"
+    run emmake make install
+  )
+}
+
+# The codecs libsndfile reads (and writes) through, as Debian builds it:
+# libogg, libvorbis, libFLAC, libopus, and mpg123 and LAME for MP3. Each
+# finds the ones before it in the stage folder (emscripten's toolchain looks
+# inside the folders of CMAKE_FIND_ROOT_PATH only); none has its programs,
+# tests or documents.
+find_stage=(-DCMAKE_FIND_ROOT_PATH="$stage" -DCMAKE_PREFIX_PATH="$stage")
+src=$(fetch libogg)
+cmake_build "$src" -DBUILD_TESTING=OFF -DINSTALL_DOCS=OFF
+src=$(fetch libvorbis)
+cmake_build "$src" "${find_stage[@]}"
+src=$(fetch flac)
+cmake_build "$src" "${find_stage[@]}" -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
+  -DBUILD_TESTING=OFF -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF -DWITH_OGG=ON -DWITH_STACK_PROTECTOR=OFF \
+  -DWITH_FORTIFY_SOURCE=OFF
+# Opus by its autotools (the CMake files of its tarball are incomplete).
+src=$(fetch opus)
+autotools_build "$src" --disable-doc --disable-extra-programs --disable-stack-protector --disable-intrinsics \
+  --disable-rtcd
+# mpg123: the decoding library with its portable C decoder (the build
+# machine's processor is not the target's); its programs get the dummy output
+# alone.
+src=$(fetch mpg123)
+autotools_build "$src" --with-cpu=generic_fpu --enable-network=no --enable-modules=no \
+  --with-default-audio=dummy --with-audio=dummy
+# LAME: the encoding library alone. Debian's patches change its autotools
+# files, so they are made anew, as Debian's own build does.
+src=$(fetch lame)
+(cd "$src" && run autoreconf -fi)
+autotools_build "$src" --disable-frontend --disable-decoder --disable-gtktest
+
+# libsndfile, with those codecs: WAV, AIFF, FLAC, Ogg Vorbis, Opus and MP3
+# among the rest; no programs or tests.
 src=$(fetch libsndfile)
-cmake_build "$src" -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DBUILD_REGTEST=OFF \
-  -DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=OFF -DENABLE_CPACK=OFF -DINSTALL_MANPAGES=OFF
+cmake_build "$src" "${find_stage[@]}" -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DBUILD_REGTEST=OFF \
+  -DENABLE_EXTERNAL_LIBS=ON -DENABLE_MPEG=ON -DENABLE_CPACK=OFF -DINSTALL_MANPAGES=OFF
+if ! grep -q "^#define HAVE_EXTERNAL_XIPH_LIBS 1" "$src/pel-build/src/config.h" ||
+   ! grep -q "^#define HAVE_MPEG 1" "$src/pel-build/src/config.h"; then
+  echo "build-web-libs: libsndfile was configured without its codecs" >&2
+  grep -i "codec\|found\|mpeg" "$log" | tail -n 20 >&2
+  exit 1
+fi
 
 # libopenmpt: the library alone, with its own built-in decoders only.
 src=$(fetch libopenmpt)
@@ -163,7 +227,7 @@ src=$(find "$work/src" -mindepth 1 -maxdepth 1 -type d -name "glu-*" | head -n1)
   cp include/GL/glu.h "$stage/include/GL/"
 )
 
-for a in libjpeg libfreetype libsndfile libopenmpt libGLU; do
+for a in libjpeg libfreetype libsndfile libmp3lame libmpg123 libFLAC libvorbisenc libvorbis libopus libogg libopenmpt libGLU; do
   if [ ! -f "$stage/lib/$a.a" ]; then echo "build-web-libs: $a.a was not installed" >&2; exit 1; fi
 done
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libraries the 32-bit Windows program links (libjpeg-turbo with the
-# IJG API 62, libopenmpt, libsndfile, and GoogleTest for the cross-built unit
-# tests) from Debian's own source packages, static, for i686-w64-mingw32, and
-# prints the folder that holds them (include/, lib/, lib/pkgconfig/).
+# IJG API 62, libopenmpt, libsndfile with its external codecs: libogg,
+# libvorbis, libFLAC, libopus, mpg123 and LAME, and GoogleTest for the
+# cross-built unit tests) from Debian's own source packages, static, for
+# i686-w64-mingw32, and prints the folder that holds them (include/, lib/,
+# lib/pkgconfig/).
 #
 # The folder is a cache outside the clone, under ${XDG_CACHE_HOME:-$HOME/.cache},
 # named after the source versions, the compiler and this script, so later builds
@@ -17,7 +19,7 @@ triple=i686-w64-mingw32
 
 scripts/install-deps.sh --windows >&2
 
-sources=(libjpeg-turbo libopenmpt libsndfile googletest)
+sources=(libjpeg-turbo libogg libvorbis flac opus mpg123 lame libsndfile libopenmpt googletest)
 
 # Debian's source packages need a deb-src entry for the suites the machine
 # already uses; add one when `apt-get source` cannot see them.
@@ -43,12 +45,14 @@ add_deb_src() {
   $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq >&2
 }
 
-source_version() {  # the version `apt-get source` would fetch, from its .dsc name
-  apt-get source --print-uris --only-source "$1" 2>/dev/null |
-    grep -o "'[^']*/${1}_[^']*\.dsc'" | head -n1 | sed -e "s|.*/${1}_||" -e "s|\.dsc'||"
+# What `apt-get source` would fetch, for all the sources in one look-up.
+print_uris() { apt-get source --print-uris --only-source "${sources[@]}" 2>/dev/null || true; }
+uris=$(print_uris)
+if ! grep -q "\.dsc'" <<<"$uris"; then add_deb_src; uris=$(print_uris); fi
+source_version() {  # the version of source package $1, from its .dsc name
+  grep -o "'[^']*/${1}_[^']*\.dsc'" <<<"$uris" | head -n1 | sed -e "s|.*/${1}_||" -e "s|\.dsc'||"
 }
 
-if [ -z "$(source_version libjpeg-turbo)" ]; then add_deb_src; fi
 key_text="$(sha256sum "$0" "$toolchain" | cut -d' ' -f1)"
 for s in "${sources[@]}"; do
   v=$(source_version "$s")
@@ -85,7 +89,19 @@ run() {  # a build step; its output goes to the log, shown when it fails
 }
 
 fetch() {  # unpacks Debian's source package $1; prints its folder
-  (cd "$work/src" && run apt-get source --only-source "$1")
+  (
+    cd "$work/src"
+    if ! apt-get source --only-source "$1" >>"$log" 2>&1; then
+      # The archive may lack a detached signature of an upstream tarball (a
+      # file apt cannot fetch makes it unpack nothing): fetch the package's
+      # parts, which apt checks against the archive's index, and unpack them.
+      echo "build-windows-libs: $1: unpacking the parts of the package the archive has" >>"$log"
+      run apt-get source --only-source --dsc-only "$1"
+      run apt-get source --only-source --tar-only "$1"
+      run apt-get source --only-source --diff-only "$1"
+      run dpkg-source --no-check -x "$(ls "$1"_*.dsc | head -n1)"
+    fi
+  )
   find "$work/src" -mindepth 1 -maxdepth 1 -type d -name "$1-*" | head -n1
 }
 
@@ -103,11 +119,60 @@ cmake_build() {  # source folder, then the project's own options
 src=$(fetch libjpeg-turbo)
 cmake_build "$src" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF
 
-# libsndfile: the formats it reads by itself (WAV, AIFF, AU and the like); no
-# external codecs, programs or tests.
+autotools_build() {  # source folder, then the project's own options
+  local src=$1
+  shift
+  (
+    cd "$src"
+    export PKG_CONFIG_LIBDIR=$stage/lib/pkgconfig  # only what this script built
+    run ./configure --host=$triple CC=$triple-gcc-posix CXX=$triple-g++-posix --prefix="$stage" \
+      --disable-shared --enable-static "$@"
+    run make -j"$jobs"
+    run make install
+  )
+}
+
+# The codecs libsndfile reads (and writes) through, as Debian builds it:
+# libogg, libvorbis, libFLAC, libopus, and mpg123 and LAME for MP3. Each
+# finds the ones before it in the stage folder; none has its programs,
+# tests or documents. No stack protector or fortified sources: those would
+# need libssp, which the program does not link.
+src=$(fetch libogg)
+cmake_build "$src" -DBUILD_TESTING=OFF -DINSTALL_DOCS=OFF
+src=$(fetch libvorbis)
+cmake_build "$src" -DCMAKE_PREFIX_PATH="$stage" -DPEL_WIN32_LIBS_DIR="$stage"
+src=$(fetch flac)
+cmake_build "$src" -DCMAKE_PREFIX_PATH="$stage" -DPEL_WIN32_LIBS_DIR="$stage" -DBUILD_CXXLIBS=OFF \
+  -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF \
+  -DWITH_OGG=ON -DWITH_STACK_PROTECTOR=OFF -DWITH_FORTIFY_SOURCE=OFF
+# Opus by its autotools (the CMake files of its tarball are incomplete),
+# without the fortified sources its configure would add.
+src=$(fetch opus)
+autotools_build "$src" --disable-doc --disable-extra-programs --disable-stack-protector CPPFLAGS=-D_FORTIFY_SOURCE=0
+# mpg123: the decoding library with its portable C decoder; its programs get
+# the dummy output alone.
+src=$(fetch mpg123)
+autotools_build "$src" --with-cpu=generic_fpu --enable-network=no --enable-modules=no \
+  --with-default-audio=dummy --with-audio=dummy
+# LAME: the encoding library alone. Debian's patches change its autotools
+# files, so they are made anew, as Debian's own build does.
+src=$(fetch lame)
+(cd "$src" && run autoreconf -fi)
+autotools_build "$src" --disable-frontend --disable-decoder --disable-gtktest
+
+# libsndfile, with those codecs: WAV, AIFF, FLAC, Ogg Vorbis, Opus and MP3
+# among the rest; no programs or tests. libFLAC's header takes its functions
+# from a DLL unless told that the library is static.
 src=$(fetch libsndfile)
-cmake_build "$src" -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DBUILD_REGTEST=OFF \
-  -DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=OFF -DENABLE_CPACK=OFF -DINSTALL_MANPAGES=OFF
+CFLAGS="-DFLAC__NO_DLL" cmake_build "$src" -DCMAKE_PREFIX_PATH="$stage" -DPEL_WIN32_LIBS_DIR="$stage" \
+  -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DBUILD_REGTEST=OFF \
+  -DENABLE_EXTERNAL_LIBS=ON -DENABLE_MPEG=ON -DENABLE_CPACK=OFF -DINSTALL_MANPAGES=OFF
+if ! grep -q "^#define HAVE_EXTERNAL_XIPH_LIBS 1" "$src/pel-build/src/config.h" ||
+   ! grep -q "^#define HAVE_MPEG 1" "$src/pel-build/src/config.h"; then
+  echo "build-windows-libs: libsndfile was configured without its codecs" >&2
+  grep -i "codec\|found\|mpeg" "$log" | tail -n 20 >&2
+  exit 1
+fi
 
 # libopenmpt: the library alone, with its own built-in decoders only.
 src=$(fetch libopenmpt)

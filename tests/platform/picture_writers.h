@@ -94,9 +94,19 @@ inline Indexed Index(const Pixel& pixel, int width, int height) {
 }
 
 // One row's run-length codes: the first row of the picture in literal runs,
-// the others in runs of one index.
-inline void RleRow(std::string* s, const int* index, int width, bool four, bool literal) {
-  if (literal) {
+// the second, at 4 bits, in runs of two pixels (the two indices alternate in
+// a run), the others in runs of one index.
+inline void RleRow(std::string* s, const int* index, int width, bool four, bool literal, bool pairs = false) {
+  if (four && pairs) {
+    // One pixel first, so that pairs straddle the blocks' edges.
+    s->push_back(1);
+    s->push_back(static_cast<char>(index[0] << 4));
+    for (int x = 1; x < width; x += 2) {
+      const int n = std::min(width - x, 2);
+      s->push_back(static_cast<char>(n));
+      s->push_back(static_cast<char>((index[x] << 4) | (n == 2 ? index[x + 1] : 0)));
+    }
+  } else if (literal) {
     for (int x = 0; x < width;) {
       const int n = std::min(width - x, 254);
       s->push_back(0);
@@ -162,7 +172,7 @@ inline std::string WriteBmp(const Pixel& pixel, BmpForm form, int width = kWidth
   for (int r = 0; r < height; ++r) {
     const int y = form == BmpForm::TopDown24 ? r : height - 1 - r;
     if (compression != 0) {
-      RleRow(&data, picture.index.data() + y * width, width, bits == 4, r == 0);
+      RleRow(&data, picture.index.data() + y * width, width, bits == 4, r == 0, r == 1);
       continue;
     }
     std::string row;

@@ -14,11 +14,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/setup_dialog.h"
 #include "tests/support/test_support.h"
 #include "tools/capture/capture_options.h"
+#include "tools/capture/contact_sheet.h"
 #include "tools/capture/png_writer.h"
 #include "tools/capture/video_frames.h"
 #include "tools/capture/wav_writer.h"
@@ -70,6 +72,49 @@ TEST(CaptureOptions, SizesWithEvenSidesUpTo3840x2160AreTakenAndOthersRefused) {
     EXPECT_EQ(std::count(clicks.begin(), clicks.end(), kIdWindow), c.kind == kWindow ? 1 : 0);
     EXPECT_EQ(clicks.size(), c.kind == kWindow || value != "640x480" ? 2u : 1u);
   }
+}
+
+TEST(CaptureContactSheet, FramesOfAnyAspectFitASquareCellAtTheirOwnAspect) {
+  // White frames on the sheet's dark ground: a portrait frame is as tall as a
+  // square one and narrower, centred; a very wide one still has a row.
+  auto sheetOf = [](int width, int height) {
+    std::vector<capture::SheetEntry> entries(2);
+    for (capture::SheetEntry& e : entries) {
+      e.frame.width = width;
+      e.frame.height = height;
+      e.frame.rgb.assign(static_cast<std::size_t>(width) * height * 3, 255);
+    }
+    std::string warning;
+    return capture::MakeContactSheet("t", entries, 2, 320, &warning);
+  };
+  // The white pixels of a sheet row through the middle of the first cell.
+  auto whiteRun = [](const capture::RgbImage& sheet, int y) {
+    int first = -1, last = -1;
+    for (int x = 0; x < sheet.width / 2; ++x) {
+      const unsigned char* p = &sheet.rgb[(static_cast<std::size_t>(y) * sheet.width + x) * 3];
+      if (p[0] == 255 && p[1] == 255 && p[2] == 255) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    }
+    return std::make_pair(first, last);
+  };
+  const capture::RgbImage square = sheetOf(2160, 2160);
+  const capture::RgbImage portrait = sheetOf(1080, 2160);
+  const capture::RgbImage wide = sheetOf(3840, 2);
+  EXPECT_EQ(portrait.width, square.width);
+  EXPECT_EQ(portrait.height, square.height);
+  EXPECT_LT(wide.height, square.height);
+  int squareRow = -1;
+  for (int y = 0; y < square.height && squareRow < 0; ++y) {
+    if (whiteRun(square, y).first >= 0) squareRow = y;
+  }
+  ASSERT_GE(squareRow, 0);
+  const auto squareRun = whiteRun(square, squareRow + 100);
+  const auto portraitRun = whiteRun(portrait, squareRow + 100);
+  EXPECT_EQ(squareRun.second - squareRun.first + 1, 320);
+  EXPECT_EQ(portraitRun.second - portraitRun.first + 1, 160);
+  EXPECT_EQ(portraitRun.first - squareRun.first, 80) << "the portrait thumbnail is not centred in its cell";
 }
 
 // ------------------------------------------------------------------- PNG ---

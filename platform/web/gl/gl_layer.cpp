@@ -22,16 +22,19 @@
 //   vertex of a primitive to come with the same attribute calls, so the layer
 //   gathers each primitive and hands it over whole (see DoEnd).
 // - Fewer draws: the emulation pays a draw (a buffer upload, its shader's
-//   state) for every glEnd, and the model alone is 80 glBegin/glEnd pairs a
-//   copy. Consecutive GL_TRIANGLES and GL_QUADS primitives are handed over as
-//   one list of triangles when nothing else was called between them: every GL
+//   state) for every glEnd, and WebGL on SwiftShader more again; the model
+//   alone is 80 glBegin/glEnd pairs a copy, the tunnel 32 quad strips.
+//   Consecutive filled primitives (triangles, quads, strips, fans, polygons)
+//   are handed over as one list of triangles when nothing else was called
+//   between them: every GL
 //   call the program, GLU and the glyph outlines make that changes what a
 //   draw does (state, matrices, textures, clears, reads, glFlush before each
 //   swap) is put in front of too, and hands over what is gathered first.
-// - The primitives glBegin refuses: GL_QUAD_STRIP is drawn as the triangle
-//   strip of the same vertices (the same triangles; a last unpaired vertex is
-//   dropped, as a quad strip drops it), GL_POLYGON as the triangle fan from its
-//   first vertex (the same triangles for the convex polygons GL draws).
+// - The primitives glBegin refuses: GL_QUAD_STRIP is drawn as the triangles
+//   of the triangle strip of the same vertices (the same triangles; a last
+//   unpaired vertex is dropped, as a quad strip drops it), GL_POLYGON as those
+//   of the triangle fan from its first vertex (the same triangles for the
+//   convex polygons GL draws).
 // - Texture internal formats 1-4 (and GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_RGB,
 //   GL_RGBA given with another source format): WebGL takes only an internal
 //   format equal to the source format, so the texels of type GL_UNSIGNED_BYTE
@@ -41,8 +44,8 @@
 //   perspective; the hint is taken and nothing is done.
 // - The pixel-store values WebGL 1 lacks (row lengths, skips, byte swapping,
 //   LSB first), which GLU saves, sets to their defaults and restores around
-//   every mipmap it builds: setting the default is taken and reading one gives
-//   the value last set.
+//   every mipmap it builds: setting the default where it already holds is
+//   taken, and reading one gives the value last set.
 // - glGetError reports this layer's errors first, then the emulation's.
 //
 // Not covered (the program makes none of these calls): glGetDoublev,
@@ -191,8 +194,8 @@ struct Current {
 Primitive g_primitive;
 Current g_current;
 
-// Triangles gathered from consecutive GL_TRIANGLES and GL_QUADS primitives
-// whose colour and normal calls agree, not yet handed over.
+// Triangles gathered from consecutive filled primitives whose colour and
+// normal calls agree, not yet handed over.
 struct Batch {
   bool colorSet = false;
   bool normalSet = false;
@@ -240,44 +243,66 @@ void DoBegin(GLenum mode) {
   g_primitive.vertices.clear();
 }
 
+// The triangles a filled primitive of `count` vertices stands for, in GL's
+// order and with its own corners first (so that each keeps the orientation
+// GL gives it), as indices into its vertices; false for lines and points.
+bool Triangles(GLenum mode, std::size_t count, std::vector<std::uint32_t>* out) {
+  out->clear();
+  auto add = [out](std::size_t a, std::size_t b, std::size_t c) {
+    out->push_back(static_cast<std::uint32_t>(a));
+    out->push_back(static_cast<std::uint32_t>(b));
+    out->push_back(static_cast<std::uint32_t>(c));
+  };
+  switch (mode) {
+    case GL_TRIANGLES:
+      for (std::size_t i = 0; i + 2 < count; i += 3) add(i, i + 1, i + 2);
+      return true;
+    case GL_QUADS:  // each whole quad as the emulation would split it
+      for (std::size_t i = 0; i + 3 < count; i += 4) {
+        add(i, i + 1, i + 2);
+        add(i, i + 2, i + 3);
+      }
+      return true;
+    case GL_TRIANGLE_STRIP:
+    case GL_QUAD_STRIP:  // the triangle strip of the same vertices: the same triangles
+      if (mode == GL_QUAD_STRIP) count = count < 4 ? 0 : count & ~static_cast<std::size_t>(1);  // no unpaired last
+      for (std::size_t i = 0; i + 2 < count; ++i) {
+        if (i % 2 == 0) {
+          add(i, i + 1, i + 2);
+        } else {
+          add(i + 1, i, i + 2);
+        }
+      }
+      return true;
+    case GL_TRIANGLE_FAN:
+    case GL_POLYGON:  // the fan from the first vertex: the same convex polygon
+      for (std::size_t i = 1; i + 1 < count; ++i) add(0, i, i + 1);
+      return true;
+    default: return false;
+  }
+}
+
 void DoEnd() {
   Primitive& p = g_primitive;
   if (!p.open) return;
   p.open = false;
   const std::vector<Vertex>& v = p.vertices;
-  std::size_t count = v.size();
-  if (p.mode == GL_TRIANGLES || p.mode == GL_QUADS) {
+  static std::vector<std::uint32_t> indices;
+  if (Triangles(p.mode, v.size(), &indices)) {
     Batch& b = g_batch;
-    if (!b.vertices.empty() &&
-        (b.colorSet != p.colorSet || b.normalSet != p.normalSet || b.vertices.size() + count * 2 > kMaxBatchVertices)) {
+    if (!b.vertices.empty() && (b.colorSet != p.colorSet || b.normalSet != p.normalSet ||
+                                b.vertices.size() + indices.size() > kMaxBatchVertices)) {
       Flush();
     }
     b.colorSet = p.colorSet;
     b.normalSet = p.normalSet;
-    if (p.mode == GL_TRIANGLES) {
-      b.vertices.insert(b.vertices.end(), v.begin(), v.begin() + static_cast<std::ptrdiff_t>(count - count % 3));
-    } else {  // each whole quad as the two triangles the emulation would make of it
-      for (std::size_t q = 0; q + 3 < count; q += 4) {
-        for (std::size_t k : {q, q + 1, q + 2, q, q + 2, q + 3}) b.vertices.push_back(v[k]);
-      }
-    }
+    for (std::uint32_t i : indices) b.vertices.push_back(v[i]);
     if (p.colorSet) g_colorToRestore = true;
     return;
   }
+  // Lines and points, as they are.
   Flush();
-  GLenum mode = p.mode;
-  switch (mode) {
-    case GL_QUAD_STRIP:  // the same triangles; an unpaired last vertex draws nothing
-      mode = GL_TRIANGLE_STRIP;
-      count = count < 4 ? 0 : count & ~static_cast<std::size_t>(1);
-      break;
-    case GL_POLYGON:  // the fan from the first vertex: the same convex polygon
-      mode = GL_TRIANGLE_FAN;
-      if (count < 3) count = 0;
-      break;
-    default: break;
-  }
-  if (count != 0) Emit(mode, v.data(), count, p.colorSet, p.normalSet);
+  if (!v.empty()) Emit(p.mode, v.data(), v.size(), p.colorSet, p.normalSet);
   // A colour given inside stays current, as in GL.
   if (p.colorSet) {
     g_colorToRestore = true;
@@ -511,8 +536,9 @@ void __wrap_glPixelStorei(GLenum name, GLint value) {
   Flush();
   const int slot = StoreSlot(name);
   if (slot >= 0) {
+    const GLint previous = S().storeValues[slot];
     S().storeValues[slot] = value;
-    if (value == 0) return;  // the default, which WebGL 1 has without the name
+    if (value == 0 && previous == 0) return;  // the default, which WebGL 1 has without the name
   }
   __real_glPixelStorei(name, value);
 }

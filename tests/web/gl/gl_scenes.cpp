@@ -305,24 +305,27 @@ void ShowScenes() {
 
 // The cost of the show's frame at the current size: `frames` frames of the
 // show from t = 0 (60 a clock value, the clock wrapping after 14), each drawn
-// and finished (glFinish waits until the GL has drawn it), timed one by one;
+// and read back (which waits until the GL has drawn it), timed one by one;
 // the first clock value is left out as a warm-up. Prints the median and the
 // mean in milliseconds, and the median of the calls alone (RenderFrame's
-// return, before glFinish).
+// return, before the read).
 double NowMs();
 
 void BenchFrames(int frames) {
   std::unique_ptr<LwoModel> model = SetUpShow();
   if (!model) return;
   std::vector<double> costs;
-  std::vector<double> calls;  // the calls alone, before glFinish
+  std::vector<double> calls;  // the calls alone, before the read
   for (int i = 0; i < frames + 60; ++i) {
     g_showSeconds = static_cast<float>((i / 60) % 15);
     g_ticks = static_cast<std::uint32_t>(i * 16);
     const double start = NowMs();
     RenderFrame();
     const double called = NowMs();
-    glFinish();
+    // Reading a pixel back waits until the frame is drawn, in the browser's
+    // GPU process too (where glFinish does not wait).
+    unsigned char pixel[4];
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     if (i >= 60) {
       costs.push_back(NowMs() - start);
       calls.push_back(called - start);

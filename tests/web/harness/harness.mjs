@@ -17,7 +17,8 @@
 //       the paths asked for; await server.close().
 //   const browser = await launchBrowser({ args, chromium })
 //       Extra switches and another chromium binary, both optional.
-//       await browser.close() ends it and removes its profile.
+//       await browser.close() ends it and removes its profile;
+//       browser.context is its playwright BrowserContext (addInitScript...).
 //   const page = await browser.open(url, { width, height, timeout })
 //       A new page of width x height CSS pixels (default 1024 x 768) loaded
 //       from url; its console and uncaught errors are collected from the start.

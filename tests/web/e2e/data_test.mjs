@@ -1,0 +1,120 @@
+// data_test.mjs - the page with its data missing or damaged on the server, and
+// with no audio context: every picture and the soundtrack, missing or damaged,
+// gives "Can't load texture or music." and both error lines; the model or its
+// texture missing or damaged leaves the show running; no audio context gives
+// "Can't initialize device" and a show that runs silently to its end.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { launchBrowser } from '../harness/harness.mjs';
+import {
+  displayWindow, expectLogs, holdEscapeUntilEnd, kBinDir, kLog, openShow, saveShot, waitForDialog,
+  waitForDisplayWindow, waitForEnd, waitForMessageBox, watchFrames,
+} from './show_page.mjs';
+
+let browser;
+before(async () => { browser = await launchBrowser(); });
+after(async () => { await browser.close(); });
+
+// What the server gives for the file: nothing (404), or bytes that are no
+// picture or sound at all; the model cut short, so its reads run past the end.
+function damaged(name) {
+  if (name === '1.lwo') return readFileSync(path.join(kBinDir, 'data', '1.lwo')).subarray(0, 100);
+  return Buffer.from('this is not what the name says\n'.repeat(100));
+}
+
+async function playWith(overrides) {
+  const show = await openShow(browser, { overrides });
+  await waitForDialog(show.page);
+  await show.page.press('Enter');
+  return show;
+}
+
+for (const name of ['kafelki.jpg', 'end.jpg', 'a.jpg', '1.jpg', '2.jpg', '3.jpg', 'soundtrack.halvo']) {
+  for (const how of ['missing', 'damaged']) {
+    test(`${name} ${how}: "Can't load texture or music.", both error lines`, async () => {
+      const show = await playWith({ [name]: how === 'missing' ? null : damaged(name) });
+      const { page } = show;
+      try {
+        const box = await waitForMessageBox(page);
+        assert.deepEqual([box.caption, box.text, box.buttons], ['ERROR', "Can't load texture or music.", ['OK']]);
+        assert.match(box.icon, /pel-icon-exclamation/);
+        // The window is closed before the box is shown.
+        assert.equal(await displayWindow(page), null, 'the display window is still there under the box');
+        if (name === 'kafelki.jpg' && how === 'missing') await saveShot('box-cant-load.png', await page.screenshot());
+        await page.press('Enter');
+        const end = await waitForEnd(page);
+        expectLogs(end, kLog.initStart, kLog.errorStart + kLog.rendererFailed, `${name} ${how}`);
+      } finally {
+        await show.close();
+      }
+    });
+  }
+}
+
+for (const name of ['1.lwo', 'redmetal.jpg']) {
+  for (const how of ['missing', 'damaged']) {
+    test(`${name} ${how}: the show runs without it`, async () => {
+      const show = await playWith({ [name]: how === 'missing' ? null : damaged(name) });
+      const { page } = show;
+      try {
+        await waitForDisplayWindow(page);
+        let tunnel = false;
+        await watchFrames(page, (frame, scene) => {
+          if (scene === 'tunnel' && !tunnel) saveShot(`without-${name}-${how}.png`, frame.png);
+          tunnel = tunnel || scene === 'tunnel';
+        }, { until: () => tunnel });
+        assert.ok(tunnel, 'no frame showed the tunnel');
+        const end = await holdEscapeUntilEnd(page);
+        expectLogs(end, kLog.initStart + kLog.initRenderer + kLog.initEnd, kLog.errorStart + kLog.errorEnd,
+                   `${name} ${how}`);
+        if (name === '1.lwo') {
+          assert.ok(end.output.some((line) => line.includes('model data/1.lwo not loaded')),
+                    `no line about the model: ${end.output.join(' | ')}`);
+        }
+      } finally {
+        await show.close();
+      }
+    });
+  }
+}
+
+test('no audio context: "Can\'t initialize device", answered with Escape; the show runs silently to its end',
+     async () => {
+  const silent = await launchBrowser();
+  try {
+    await silent.context.addInitScript(() => {
+      delete window.AudioContext;
+      delete window.webkitAudioContext;
+    });
+    const show = await openShow(silent);
+    const { page } = show;
+    try {
+      assert.equal(await page.evaluate(() => typeof AudioContext), 'undefined', 'the page still has AudioContext');
+      await waitForDialog(page);
+      await page.press('Enter');
+      const box = await waitForMessageBox(page);
+      assert.deepEqual([box.caption, box.text, box.buttons], ['Error init', "Can't initialize device", ['OK']]);
+      await saveShot('box-no-audio.png', await page.screenshot());
+      // Escape answers the box, and is the box's: held on while the show
+      // starts, it does not end the show, which runs to its end picture.
+      await page.raw.keyboard.down('Escape');
+      await page.waitFor(() => !document.querySelector('dialog.pel-message-box'));
+      await waitForDisplayWindow(page);
+      const scenes = [];
+      await watchFrames(page, (frame, scene) => scenes.push(scene), { until: () => scenes.includes('tunnel') });
+      await page.raw.keyboard.up('Escape');
+      await watchFrames(page, (frame, scene) => scenes.push(scene));
+      const end = await waitForEnd(page);
+      assert.ok(scenes.includes('tunnel') && scenes.includes('end'), `the show was not whole: ${[...new Set(scenes)]}`);
+      expectLogs(end, kLog.initStart + kLog.initEnd, kLog.errorStart + kLog.errorEnd, 'no audio context');
+      assert.equal(end.outcome, 'ended');
+    } finally {
+      await show.close();
+    }
+  } finally {
+    await silent.close();
+  }
+});
