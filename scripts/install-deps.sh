@@ -28,8 +28,13 @@ fi
 if [ "${1:-}" = "--wine" ]; then packages+=(wine wine32:i386 libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386); fi
 # The browser build (scripts/build-web-libs.sh, scripts/build-web.sh: Debian's
 # emscripten and node, what unpacks Debian's source packages and remakes their
-# autotools files) and its tests in headless Chromium.
-if [ "${1:-}" = "--web" ]; then packages+=(emscripten nodejs chromium dpkg-dev autoconf automake libtool gettext zip); fi
+# autotools files) and its tests in headless Chromium (their harness's packages
+# come from npm: Debian ships it apart from node, other builds of node bring
+# their own, which Debian's would conflict with).
+if [ "${1:-}" = "--web" ]; then
+  packages+=(emscripten nodejs chromium dpkg-dev autoconf automake libtool gettext zip)
+  command -v npm >/dev/null || packages+=(npm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
