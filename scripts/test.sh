@@ -2,7 +2,9 @@
 # Runs every test: installs what is missing, builds, then ctest (unit, GL and
 # end-to-end tests; the end-to-end ones start their own virtual displays).
 # Then the 32-bit Windows build and its tests under Wine: the model's unit
-# tests cross-built, and the real pelorama.exe end to end.
+# tests cross-built, and the real pelorama.exe end to end. Then the browser
+# build and its tests in headless Chromium: the GL layer against the native
+# GL, and the real page end to end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -11,5 +13,7 @@ scripts/build.sh
 
 scripts/install-deps.sh --wine
 scripts/build-windows.sh --no-package --tests
-cd build-win32
-ctest --output-on-failure -j"$(nproc)" --timeout 900
+(cd build-win32 && ctest --output-on-failure -j"$(nproc)" --timeout 900)
+
+scripts/build-web.sh --no-package --tests
+(cd build-web && ctest --output-on-failure -j"$(nproc)" --timeout 900)

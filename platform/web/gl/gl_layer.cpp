@@ -44,8 +44,8 @@
 //   perspective; the hint is taken and nothing is done.
 // - The pixel-store values WebGL 1 lacks (row lengths, skips, byte swapping,
 //   LSB first), which GLU saves, sets to their defaults and restores around
-//   every mipmap it builds: setting the default is taken and reading one gives
-//   the value last set.
+//   every mipmap it builds: setting the default where it already holds is
+//   taken, and reading one gives the value last set.
 // - glGetError reports this layer's errors first, then the emulation's.
 //
 // Not covered (the program makes none of these calls): glGetDoublev,
@@ -536,8 +536,9 @@ void __wrap_glPixelStorei(GLenum name, GLint value) {
   Flush();
   const int slot = StoreSlot(name);
   if (slot >= 0) {
+    const GLint previous = S().storeValues[slot];
     S().storeValues[slot] = value;
-    if (value == 0) return;  // the default, which WebGL 1 has without the name
+    if (value == 0 && previous == 0) return;  // the default, which WebGL 1 has without the name
   }
   __real_glPixelStorei(name, value);
 }

@@ -120,6 +120,7 @@ globalThis.pelMessageBox = (function () {
       const message = document.createElement('div');
       message.className = 'pel-text';
       message.textContent = text;
+      message.style.whiteSpace = 'pre-wrap';  // the text as written, its newlines line breaks
       body.append(message);
 
       const row = document.createElement('div');

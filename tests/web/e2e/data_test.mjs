@@ -81,7 +81,8 @@ for (const name of ['1.lwo', 'redmetal.jpg']) {
   }
 }
 
-test('no audio context: "Can\'t initialize device", then the show runs silently to its end', async () => {
+test('no audio context: "Can\'t initialize device", answered with Escape; the show runs silently to its end',
+     async () => {
   const silent = await launchBrowser();
   try {
     await silent.context.addInitScript(() => {
@@ -97,12 +98,17 @@ test('no audio context: "Can\'t initialize device", then the show runs silently 
       const box = await waitForMessageBox(page);
       assert.deepEqual([box.caption, box.text, box.buttons], ['Error init', "Can't initialize device", ['OK']]);
       await saveShot('box-no-audio.png', await page.screenshot());
-      await page.press('Enter');
+      // Escape answers the box, and is the box's: held on while the show
+      // starts, it does not end the show, which runs to its end picture.
+      await page.raw.keyboard.down('Escape');
+      await page.waitFor(() => !document.querySelector('dialog.pel-message-box'));
       await waitForDisplayWindow(page);
-      let tunnel = false;
-      await watchFrames(page, (frame, scene) => { tunnel = tunnel || scene === 'tunnel'; });
+      const scenes = [];
+      await watchFrames(page, (frame, scene) => scenes.push(scene), { until: () => scenes.includes('tunnel') });
+      await page.raw.keyboard.up('Escape');
+      await watchFrames(page, (frame, scene) => scenes.push(scene));
       const end = await waitForEnd(page);
-      assert.ok(tunnel, 'the show drew no tunnel');
+      assert.ok(scenes.includes('tunnel') && scenes.includes('end'), `the show was not whole: ${[...new Set(scenes)]}`);
       expectLogs(end, kLog.initStart + kLog.initEnd, kLog.errorStart + kLog.errorEnd, 'no audio context');
       assert.equal(end.outcome, 'ended');
     } finally {

@@ -4,6 +4,7 @@
 // the console, and a screenshot whose pixels are the canvas's.
 import assert from 'node:assert/strict';
 import { promises as fs } from 'node:fs';
+import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -68,8 +69,23 @@ test('the server answers on 127.0.0.1 with the folder, its overrides, and nothin
   assert.equal(await page.waitFor(() => window.missingStatus), 404);
   assert.equal(await page.waitFor(() => window.replaced), 'replaced');
   assert.equal(await page.waitFor(() => window.outsideStatus), 404);
-  const direct = await fetch(new URL('/%2e%2e/outside.txt', server.url));
-  assert.equal(direct.status, 404);
+  // Raw request paths, as a client that does not tidy them up would send them.
+  for (const raw of ['/../outside.txt', '/data/../../outside.txt', '/%2e%2e/outside.txt', '/data/..%2f..%2foutside.txt']) {
+    const status = await new Promise((resolve, reject) => {
+      http.get({ host: '127.0.0.1', port: server.port, path: raw }, (response) => {
+        response.resume();
+        resolve(response.statusCode);
+      }).on('error', reject);
+    });
+    assert.equal(status, 404, raw);
+  }
+  const inside = await new Promise((resolve) => {
+    http.get({ host: '127.0.0.1', port: server.port, path: '/data/../index.html' }, (response) => {
+      response.resume();
+      resolve(response.statusCode);
+    });
+  });
+  assert.equal(inside, 200);
   assert.ok(server.requests.includes('index.html'));
 });
 
