@@ -63,6 +63,9 @@ pel_win32_library(PkgConfig::SNDFILE
   ARCHIVES libsndfile.a libmp3lame.a libmpg123.a libFLAC.a libvorbisenc.a libvorbis.a libopus.a libogg.a
   LINK shlwapi)
 find_package(Threads REQUIRED)
+# GoogleTest, for the tests, from the same folder (its package's folder is
+# kept in the cache once found).
+set(GTest_DIR ${PEL_WIN32_LIBS_DIR}/lib/cmake/GTest CACHE PATH "GoogleTest's package, built for Windows" FORCE)
 
 # The setup dialog's resource script is made from the template data by a
 # program of the build machine (tools/dialog_rc, built by the Linux build).

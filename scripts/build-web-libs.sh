@@ -52,12 +52,14 @@ add_deb_src() {
   $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq >&2
 }
 
-source_version() {  # the version `apt-get source` would fetch, from its .dsc name
-  apt-get source --print-uris --only-source "$1" 2>/dev/null |
-    grep -o "'[^']*/${1}_[^']*\.dsc'" | head -n1 | sed -e "s|.*/${1}_||" -e "s|\.dsc'||"
+# What `apt-get source` would fetch, for all the sources in one look-up.
+print_uris() { apt-get source --print-uris --only-source "${sources[@]}" 2>/dev/null || true; }
+uris=$(print_uris)
+if ! grep -q "\.dsc'" <<<"$uris"; then add_deb_src; uris=$(print_uris); fi
+source_version() {  # the version of source package $1, from its .dsc name
+  grep -o "'[^']*/${1}_[^']*\.dsc'" <<<"$uris" | head -n1 | sed -e "s|.*/${1}_||" -e "s|\.dsc'||"
 }
 
-if [ -z "$(source_version libjpeg-turbo)" ]; then add_deb_src; fi
 emscripten_cmake=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
 key_text="$(sha256sum "$0" "$emscripten_cmake" | cut -d' ' -f1)"
 for s in "${sources[@]}"; do

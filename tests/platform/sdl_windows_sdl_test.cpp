@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 // After gtest: the X headers define macros such as None that gtest uses as names.
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -210,8 +211,9 @@ TEST_F(SdlWindowTest, MinimisingSaysSoWithAZeroSizeAndSwapsGoOn) {
   plat::ShowWindow(window_, plat::SW_SHOW);
   ASSERT_TRUE(PumpUntil([] { return SawMessage(plat::WM_SIZE); }));
 
-  // The test is the window manager: minimising a window, it takes the window
-  // off the screen; restoring, it puts it back.
+  // The test is the window manager: iconifying a window, it marks it iconic
+  // (WM_STATE, _NET_WM_STATE_HIDDEN), takes it off the screen and the focus
+  // from it; restoring, it puts it back.
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   ASSERT_TRUE(SDL_GetWindowWMInfo(window_->sdlWindow, &info));
@@ -225,7 +227,20 @@ TEST_F(SdlWindowTest, MinimisingSaysSoWithAZeroSizeAndSwapsGoOn) {
   };
 
   const std::size_t beforeMinimise = g_seen.size();
-  XUnmapWindow(windowManager, info.info.x11.window);
+  const Window xWindow = info.info.x11.window;
+  auto setState = [&](bool iconic) {
+    const Atom wmState = XInternAtom(windowManager, "WM_STATE", False);
+    const long state[2] = {iconic ? 3L : 1L, 0L};  // IconicState, NormalState
+    XChangeProperty(windowManager, xWindow, wmState, wmState, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(state), 2);
+    const Atom netState = XInternAtom(windowManager, "_NET_WM_STATE", False);
+    const Atom hidden = XInternAtom(windowManager, "_NET_WM_STATE_HIDDEN", False);
+    XChangeProperty(windowManager, xWindow, netState, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&hidden), iconic ? 1 : 0);
+  };
+  setState(true);
+  XUnmapWindow(windowManager, xWindow);
+  XSetInputFocus(windowManager, PointerRoot, RevertToPointerRoot, CurrentTime);
   XFlush(windowManager);
   auto minimisedFlag = [](const Seen& s) {
     return s.message == plat::WM_ACTIVATE && plat::LowWord(s.wParam) == plat::WA_INACTIVE &&
@@ -241,7 +256,8 @@ TEST_F(SdlWindowTest, MinimisingSaysSoWithAZeroSizeAndSwapsGoOn) {
   }
 
   const std::size_t beforeRestore = g_seen.size();
-  XMapWindow(windowManager, info.info.x11.window);
+  setState(false);
+  XMapWindow(windowManager, xWindow);
   XFlush(windowManager);
   auto restored = [](const Seen& s) { return s.message == plat::WM_ACTIVATE && plat::HighWord(s.wParam) == 0; };
   auto ownSize = [](const Seen& s) { return s.message == plat::WM_SIZE && s.lParam == plat::MakeLParam(160, 120); };

@@ -1,19 +1,28 @@
 // The setup dialog's resource in the Windows program, read back from the
 // module as the system's dialog manager reads it, against the template data
 // the other backends build their dialog from: the generated script and the
-// resource compiler must carry every field over unchanged.
+// resource compiler must carry every field over unchanged. Then the dialog the
+// system makes from it, with the program's dialog procedure, used as a user
+// uses it: its marks, its mode buttons disabled by "window" and enabled again
+// by "fullscreen", the settings its buttons write, and PLAY, its default
+// button.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/program_state.h"
 #include "app/setup_dialog.h"
 #include "platform/platform.h"
 
 // After platform.h, as in the backend: its names are declared before the
 // system's macros exist.
 #include <windows.h>
+#undef DialogBoxParam
 
 namespace {
 
@@ -107,6 +116,100 @@ TEST(DialogResource, ModuleHoldsTemplate101FieldForField) {
     EXPECT_EQ(r.NameOrOrdinal(), c.label);
     EXPECT_EQ(r.Word(), 0) << "creation data";
   }
+}
+
+BOOL CALLBACK FindSetupDialog(HWND window, LPARAM out) {
+  DWORD process = 0;
+  ::GetWindowThreadProcessId(window, &process);
+  char title[32] = {};
+  ::GetWindowTextA(window, title, sizeof title);
+  if (process != ::GetCurrentProcessId() || std::string(title) != "PeloramA" || !::IsWindowVisible(window)) {
+    return TRUE;
+  }
+  *reinterpret_cast<HWND*>(out) = window;
+  return FALSE;
+}
+
+// The setup dialog of this process once it is on the screen; null after 60 s
+// or once `over` is set.
+HWND WaitForSetupDialog(const std::atomic<bool>& over) {
+  for (int i = 0; i < 6000 && !over; ++i) {
+    HWND found = nullptr;
+    ::EnumWindows(FindSetupDialog, reinterpret_cast<LPARAM>(&found));
+    if (found != nullptr) return found;
+    ::Sleep(10);
+  }
+  return nullptr;
+}
+
+TEST(SetupDialog, RunsWithItsMarksItsModeButtonsAndItsSettingsUntilPlay) {
+  g_screenWidth = 640;
+  g_screenHeight = 480;
+  g_colorBits = 32;
+  g_fullscreen = true;
+  const int modeButtons[] = {kIdResolution1024, kIdResolution800, kIdResolution1152, kIdBits32, kIdBits16, kIdBits8};
+  std::map<std::string, std::vector<int>> seen;  // what the user saw, step by step
+  bool found = false;
+  bool playIsDefault = false;
+  std::atomic<bool> over{false};
+  const DWORD dialogThread = ::GetCurrentThreadId();
+
+  // The user, in a thread of their own: the dialog's own thread runs its
+  // modal loop meanwhile and carries out each click sent to it.
+  std::thread user([&] {
+    HWND dialog = WaitForSetupDialog(over);
+    found = dialog != nullptr;
+    if (!found) {
+      ::PostThreadMessageA(dialogThread, WM_QUIT, 0, 0);  // ends the modal loop
+      return;
+    }
+    // A click on an enabled button (a disabled one takes none), carried out
+    // by the dialog's thread before this one goes on.
+    auto click = [&](int id) {
+      HWND button = ::GetDlgItem(dialog, id);
+      DWORD_PTR unused = 0;
+      if (::IsWindowEnabled(button)) ::SendMessageTimeoutA(button, BM_CLICK, 0, 0, SMTO_NORMAL, 30000, &unused);
+    };
+    auto note = [&](const std::string& step) {
+      std::vector<int>& states = seen[step];
+      for (int id : {kIdResolution1024, kIdResolution800, kIdResolution1152, kIdBits32, kIdBits16, kIdBits8,
+                     kIdFullscreen, kIdWindow, kIdShowFps}) {
+        states.push_back(static_cast<int>(::IsDlgButtonChecked(dialog, id)));
+      }
+      for (int id : modeButtons) states.push_back(::IsWindowEnabled(::GetDlgItem(dialog, id)) ? 1 : 0);
+    };
+    // The button Enter presses, as the dialog manager tells it.
+    playIsDefault = (::SendMessageA(::GetDlgItem(dialog, kIdPlay), WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON) != 0;
+    note("opened");
+    click(kIdWindow);
+    note("window");
+    click(kIdFullscreen);
+    click(kIdResolution1024);
+    click(kIdBits8);
+    note("fullscreen, 1024, 8");
+    click(kIdPlay);
+  });
+  const std::intptr_t result =
+      plat::DialogBoxParam(nullptr, kSetupDialogResource, nullptr, SetupDialogProc, 0);
+  over = true;
+  user.join();
+  ASSERT_TRUE(found) << "the setup dialog never showed";
+  EXPECT_EQ(result, 1) << "PLAY ends the dialog with 1";
+  EXPECT_TRUE(playIsDefault) << "PLAY is not the default button";
+
+  // Checked: 1024, 800, 1152, 32, 16, 8, fullscreen, window, FPS; then
+  // enabled: the six mode buttons.
+  EXPECT_EQ(seen["opened"], (std::vector<int>{0, 1, 0, 0, 1, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1}))
+      << "\"800&&600\", \"16\" and \"fullscreen\" checked, every mode button enabled";
+  EXPECT_EQ(seen["window"], (std::vector<int>{0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}))
+      << "\"window\" checked, every mode button disabled";
+  EXPECT_EQ(seen["fullscreen, 1024, 8"], (std::vector<int>{1, 0, 0, 0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 1, 1}))
+      << "the radio groups keep one mark each; the mode buttons enabled again";
+  // "1024&&864" is 1024 x 768 and "8" is 16 bits.
+  EXPECT_EQ(g_screenWidth, 1024);
+  EXPECT_EQ(g_screenHeight, 768);
+  EXPECT_EQ(g_colorBits, 16);
+  EXPECT_TRUE(g_fullscreen);
 }
 
 }  // namespace

@@ -254,13 +254,26 @@ TEST_F(DisplayWindowTest, AWindowGetsTheBuffersItAsksForAndKeepsTheShowsPace) {
   EXPECT_GT(polygons, 0) << "'W' draws no faces";
   EXPECT_EQ(lines, 0) << "'W' is drawn in lines";
 
-  // The show's clock: one tick a second. Three ticks (the first may have
-  // waited while the renderer was set up) cannot come before two seconds
-  // have passed; a loaded machine only makes them later.
+  // The show's clock: one tick a second. Ticks that fell due while the
+  // renderer was set up may come at once when the queue is polled, so the
+  // pace shows only once the clock has caught up: two ticks half a second
+  // apart or more (a 1 ms timer never gives that), then two more ticks that
+  // take a second or more; a loaded machine only makes them later.
   g_showSeconds = 0.0f;
+  float lastTick = 0.0f;
+  auto lastTickTime = Clock::now();
+  ASSERT_TRUE(PumpUntil([&] {
+    if (g_showSeconds == lastTick) return false;
+    const bool spaced = lastTick > 0.0f && SecondsSince(lastTickTime) >= 0.5;
+    lastTick = g_showSeconds;
+    lastTickTime = Clock::now();
+    return spaced;
+  })) << "no two ticks came half a second apart: the clock runs fast (or stopped at " << g_showSeconds << ")";
+  const float paceStart = g_showSeconds;
   const auto clockStart = Clock::now();
-  ASSERT_TRUE(PumpUntil([] { return g_showSeconds >= 3.0f; })) << "the clock stopped at " << g_showSeconds;
-  EXPECT_GE(SecondsSince(clockStart), 1.5) << "three ticks came too soon: the clock runs fast";
+  ASSERT_TRUE(PumpUntil([paceStart] { return g_showSeconds >= paceStart + 2.0f; }))
+      << "the clock stopped at " << g_showSeconds;
+  EXPECT_GE(SecondsSince(clockStart), 1.0) << "two ticks came too soon: the clock runs fast";
 
   // Swaps keep the display's pace (60 Hz where the driver does not sync
   // them): once the first run of swaps has shown the driver's own pace, 30

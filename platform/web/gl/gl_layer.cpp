@@ -5,7 +5,7 @@
 // Targets emscripten 3.1.6 with -sLEGACY_GL_EMULATION=1 on WebGL 1 or 2. The
 // callers stay as they are: the link renames their references to the calls
 // changed here (wasm-ld --wrap=NAME, see CMakeLists.txt), so glBegin in the
-// program or in GLU reaches __wrap_glBegin below, and __real_glBegin is the
+// program or in GLU reaches __wrap_glBegin below, and emu_glBegin is the
 // emulation's. The calls the emulation does not have at all are defined here
 // under their own names.
 //
@@ -62,44 +62,51 @@
 #include <unordered_map>
 #include <vector>
 
+// The emulation's own entry points, imported from the page under their own
+// names: the link's renaming reaches only the references that name them
+// (a wasm-ld 14 quirk would leave __real_NAME unresolved for a call the
+// program itself never makes).
+#define PEL_EMULATION(name) __attribute__((import_module("env"), import_name(#name)))
 extern "C" {
-void __real_glBegin(GLenum mode);
-void __real_glEnd(void);
-void __real_glVertex3f(GLfloat x, GLfloat y, GLfloat z);
-void __real_glNormal3f(GLfloat x, GLfloat y, GLfloat z);
-void __real_glTexCoord2f(GLfloat s, GLfloat t);
-void __real_glColor4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a);
-void __real_glTranslatef(GLfloat x, GLfloat y, GLfloat z);
-void __real_glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z);
-void __real_glScalef(GLfloat x, GLfloat y, GLfloat z);
-void __real_glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
-                         GLint border, GLenum format, GLenum type, const void* pixels);
-void __real_glHint(GLenum target, GLenum mode);
-void __real_glPixelStorei(GLenum name, GLint value);
-void __real_glGetIntegerv(GLenum name, GLint* values);
-GLenum __real_glGetError(void);
-void __real_glBindTexture(GLenum target, GLuint texture);
-void __real_glBlendFunc(GLenum source, GLenum destination);
-void __real_glClear(GLbitfield mask);
-void __real_glClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a);
-void __real_glClearDepth(GLclampd depth);
-void __real_glDisable(GLenum capability);
-void __real_glEnable(GLenum capability);
-void __real_glLoadIdentity(void);
-void __real_glMatrixMode(GLenum mode);
-void __real_glShadeModel(GLenum mode);
-void __real_glTexParameteri(GLenum target, GLenum name, GLint value);
-void __real_glViewport(GLint x, GLint y, GLsizei width, GLsizei height);
-void __real_glFlush(void);
-void __real_glFinish(void);
-void __real_glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels);
-void __real_glMultMatrixd(const GLdouble* m);
-void __real_glMultMatrixf(const GLfloat* m);
-void __real_glTranslated(GLdouble x, GLdouble y, GLdouble z);
-void __real_glOrtho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble near, GLdouble far);
-void __real_glPushMatrix(void);
-void __real_glPopMatrix(void);
-void __real_glDeleteTextures(GLsizei n, const GLuint* textures);
+void emu_glBegin(GLenum mode) PEL_EMULATION(glBegin);
+void emu_glEnd(void) PEL_EMULATION(glEnd);
+void emu_glVertex3f(GLfloat x, GLfloat y, GLfloat z) PEL_EMULATION(glVertex3f);
+void emu_glNormal3f(GLfloat x, GLfloat y, GLfloat z) PEL_EMULATION(glNormal3f);
+void emu_glTexCoord2f(GLfloat s, GLfloat t) PEL_EMULATION(glTexCoord2f);
+void emu_glColor4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) PEL_EMULATION(glColor4f);
+void emu_glTranslatef(GLfloat x, GLfloat y, GLfloat z) PEL_EMULATION(glTranslatef);
+void emu_glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) PEL_EMULATION(glRotatef);
+void emu_glScalef(GLfloat x, GLfloat y, GLfloat z) PEL_EMULATION(glScalef);
+void emu_glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
+                      GLint border, GLenum format, GLenum type, const void* pixels) PEL_EMULATION(glTexImage2D);
+void emu_glHint(GLenum target, GLenum mode) PEL_EMULATION(glHint);
+void emu_glPixelStorei(GLenum name, GLint value) PEL_EMULATION(glPixelStorei);
+void emu_glGetIntegerv(GLenum name, GLint* values) PEL_EMULATION(glGetIntegerv);
+GLenum emu_glGetError(void) PEL_EMULATION(glGetError);
+void emu_glBindTexture(GLenum target, GLuint texture) PEL_EMULATION(glBindTexture);
+void emu_glBlendFunc(GLenum source, GLenum destination) PEL_EMULATION(glBlendFunc);
+void emu_glClear(GLbitfield mask) PEL_EMULATION(glClear);
+void emu_glClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a) PEL_EMULATION(glClearColor);
+void emu_glClearDepth(GLclampd depth) PEL_EMULATION(glClearDepth);
+void emu_glDisable(GLenum capability) PEL_EMULATION(glDisable);
+void emu_glEnable(GLenum capability) PEL_EMULATION(glEnable);
+void emu_glLoadIdentity(void) PEL_EMULATION(glLoadIdentity);
+void emu_glMatrixMode(GLenum mode) PEL_EMULATION(glMatrixMode);
+void emu_glShadeModel(GLenum mode) PEL_EMULATION(glShadeModel);
+void emu_glTexParameteri(GLenum target, GLenum name, GLint value) PEL_EMULATION(glTexParameteri);
+void emu_glViewport(GLint x, GLint y, GLsizei width, GLsizei height) PEL_EMULATION(glViewport);
+void emu_glFlush(void) PEL_EMULATION(glFlush);
+void emu_glFinish(void) PEL_EMULATION(glFinish);
+void emu_glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels)
+    PEL_EMULATION(glReadPixels);
+void emu_glMultMatrixd(const GLdouble* m) PEL_EMULATION(glMultMatrixd);
+void emu_glMultMatrixf(const GLfloat* m) PEL_EMULATION(glMultMatrixf);
+void emu_glTranslated(GLdouble x, GLdouble y, GLdouble z) PEL_EMULATION(glTranslated);
+void emu_glOrtho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble near, GLdouble far)
+    PEL_EMULATION(glOrtho);
+void emu_glPushMatrix(void) PEL_EMULATION(glPushMatrix);
+void emu_glPopMatrix(void) PEL_EMULATION(glPopMatrix);
+void emu_glDeleteTextures(GLsizei n, const GLuint* textures) PEL_EMULATION(glDeleteTextures);
 }
 
 namespace {
@@ -211,15 +218,15 @@ bool g_colorToRestore = false;
 constexpr std::size_t kMaxBatchVertices = 12288;
 
 void Emit(GLenum mode, const Vertex* vertices, std::size_t count, bool colorSet, bool normalSet) {
-  __real_glBegin(mode);
+  emu_glBegin(mode);
   for (std::size_t i = 0; i < count; ++i) {
     const Vertex& v = vertices[i];
-    if (colorSet) __real_glColor4f(v.color[0], v.color[1], v.color[2], v.color[3]);
-    if (normalSet) __real_glNormal3f(v.normal[0], v.normal[1], v.normal[2]);
-    __real_glTexCoord2f(v.texCoord[0], v.texCoord[1]);
-    __real_glVertex3f(v.position[0], v.position[1], v.position[2]);
+    if (colorSet) emu_glColor4f(v.color[0], v.color[1], v.color[2], v.color[3]);
+    if (normalSet) emu_glNormal3f(v.normal[0], v.normal[1], v.normal[2]);
+    emu_glTexCoord2f(v.texCoord[0], v.texCoord[1]);
+    emu_glVertex3f(v.position[0], v.position[1], v.position[2]);
   }
-  __real_glEnd();
+  emu_glEnd();
 }
 
 // Hands over what is gathered; called before every call that could change
@@ -230,7 +237,7 @@ void Flush() {
     g_batch.vertices.clear();
   }
   if (g_colorToRestore) {
-    __real_glColor4f(g_current.color[0], g_current.color[1], g_current.color[2], g_current.color[3]);
+    emu_glColor4f(g_current.color[0], g_current.color[1], g_current.color[2], g_current.color[3]);
     g_colorToRestore = false;
   }
 }
@@ -342,7 +349,7 @@ void DoColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
     g_primitive.colorSet = true;
   } else {
     Flush();
-    __real_glColor4f(g_current.color[0], g_current.color[1], g_current.color[2], g_current.color[3]);
+    emu_glColor4f(g_current.color[0], g_current.color[1], g_current.color[2], g_current.color[3]);
   }
 }
 
@@ -362,15 +369,15 @@ void Run(const Command& c) {
     case Op::Color4f: DoColor(c.v[0], c.v[1], c.v[2], c.v[3]); break;
     case Op::Translate:
       Flush();
-      __real_glTranslatef(c.v[0], c.v[1], c.v[2]);
+      emu_glTranslatef(c.v[0], c.v[1], c.v[2]);
       break;
     case Op::Rotate:
       Flush();
-      __real_glRotatef(c.v[0], c.v[1], c.v[2], c.v[3]);
+      emu_glRotatef(c.v[0], c.v[1], c.v[2], c.v[3]);
       break;
     case Op::Scale:
       Flush();
-      __real_glScalef(c.v[0], c.v[1], c.v[2]);
+      emu_glScalef(c.v[0], c.v[1], c.v[2]);
       break;
     case Op::CallList: CallList(c.name); break;
     case Op::CallListFromBase: CallList(S().listBase + c.name); break;
@@ -457,7 +464,9 @@ void FromRgba(GLenum format, const unsigned char in[4], unsigned char* out) {
 
 // The slot of a pixel-store name WebGL 1 lacks, or -1.
 int StoreSlot(GLenum name) {
-  if (name >= GL_UNPACK_SWAP_BYTES && name <= GL_UNPACK_SKIP_PIXELS) return static_cast<int>(name - GL_UNPACK_SWAP_BYTES);
+  if (name >= GL_UNPACK_SWAP_BYTES && name <= GL_UNPACK_SKIP_PIXELS) {
+    return static_cast<int>(name - GL_UNPACK_SWAP_BYTES);
+  }
   if (name >= GL_PACK_SWAP_BYTES && name <= GL_PACK_SKIP_PIXELS) return 8 + static_cast<int>(name - GL_PACK_SWAP_BYTES);
   return -1;
 }
@@ -490,24 +499,24 @@ void __wrap_glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsiz
   Flush();
   const GLenum base = BaseFormat(internalFormat);
   if (base == 0) {
-    __real_glTexImage2D(target, level, internalFormat, width, height, border, format, type, pixels);
+    emu_glTexImage2D(target, level, internalFormat, width, height, border, format, type, pixels);
     return;
   }
   const int from = Components(format);
   if (base == format || pixels == nullptr || type != GL_UNSIGNED_BYTE || from == 0 || width <= 0 || height <= 0) {
     // Nothing to convert (or nothing this layer converts): the source format
     // stands for the internal one only when they already agree.
-    __real_glTexImage2D(target, level, static_cast<GLint>(base), width, height, border,
+    emu_glTexImage2D(target, level, static_cast<GLint>(base), width, height, border,
                         pixels == nullptr ? base : format, type, pixels);
     return;
   }
   GLint alignment = 4;
-  __real_glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+  emu_glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
   if (alignment < 1) alignment = 1;
   const int to = Components(base);
   const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(from);
-  const std::size_t stride = (rowBytes + static_cast<std::size_t>(alignment) - 1) / static_cast<std::size_t>(alignment) *
-                             static_cast<std::size_t>(alignment);
+  const auto align = static_cast<std::size_t>(alignment);
+  const std::size_t stride = (rowBytes + align - 1) / align * align;
   std::vector<unsigned char> converted(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
                                        static_cast<std::size_t>(to));
   const auto* source = static_cast<const unsigned char*>(pixels);
@@ -520,16 +529,16 @@ void __wrap_glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsiz
       FromRgba(base, rgba, out);
     }
   }
-  __real_glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  __real_glTexImage2D(target, level, static_cast<GLint>(base), width, height, border, base, GL_UNSIGNED_BYTE,
+  emu_glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  emu_glTexImage2D(target, level, static_cast<GLint>(base), width, height, border, base, GL_UNSIGNED_BYTE,
                       converted.data());
-  __real_glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+  emu_glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
 }
 
 void __wrap_glHint(GLenum target, GLenum mode) {
   Flush();
   if (target == GL_PERSPECTIVE_CORRECTION_HINT) return;
-  __real_glHint(target, mode);
+  emu_glHint(target, mode);
 }
 
 void __wrap_glPixelStorei(GLenum name, GLint value) {
@@ -540,7 +549,7 @@ void __wrap_glPixelStorei(GLenum name, GLint value) {
     S().storeValues[slot] = value;
     if (value == 0 && previous == 0) return;  // the default, which WebGL 1 has without the name
   }
-  __real_glPixelStorei(name, value);
+  emu_glPixelStorei(name, value);
 }
 
 void __wrap_glGetIntegerv(GLenum name, GLint* values) {
@@ -549,7 +558,7 @@ void __wrap_glGetIntegerv(GLenum name, GLint* values) {
     *values = S().storeValues[slot];
     return;
   }
-  __real_glGetIntegerv(name, values);
+  emu_glGetIntegerv(name, values);
 }
 
 GLenum __wrap_glGetError(void) {
@@ -560,45 +569,45 @@ GLenum __wrap_glGetError(void) {
     s.error = GL_NO_ERROR;
     return error;
   }
-  return __real_glGetError();
+  return emu_glGetError();
 }
 
 // The calls that change what a draw does, read or present: what is gathered
 // is handed over first.
-void __wrap_glBindTexture(GLenum target, GLuint texture) { Flush(); __real_glBindTexture(target, texture); }
-void __wrap_glBlendFunc(GLenum source, GLenum destination) { Flush(); __real_glBlendFunc(source, destination); }
-void __wrap_glClear(GLbitfield mask) { Flush(); __real_glClear(mask); }
-void __wrap_glClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a) { Flush(); __real_glClearColor(r, g, b, a); }
-void __wrap_glClearDepth(GLclampd depth) { Flush(); __real_glClearDepth(depth); }
-void __wrap_glDisable(GLenum capability) { Flush(); __real_glDisable(capability); }
-void __wrap_glEnable(GLenum capability) { Flush(); __real_glEnable(capability); }
-void __wrap_glLoadIdentity(void) { Flush(); __real_glLoadIdentity(); }
-void __wrap_glMatrixMode(GLenum mode) { Flush(); __real_glMatrixMode(mode); }
-void __wrap_glShadeModel(GLenum mode) { Flush(); __real_glShadeModel(mode); }
+void __wrap_glBindTexture(GLenum target, GLuint texture) { Flush(); emu_glBindTexture(target, texture); }
+void __wrap_glBlendFunc(GLenum source, GLenum destination) { Flush(); emu_glBlendFunc(source, destination); }
+void __wrap_glClear(GLbitfield mask) { Flush(); emu_glClear(mask); }
+void __wrap_glClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a) { Flush(); emu_glClearColor(r, g, b, a); }
+void __wrap_glClearDepth(GLclampd depth) { Flush(); emu_glClearDepth(depth); }
+void __wrap_glDisable(GLenum capability) { Flush(); emu_glDisable(capability); }
+void __wrap_glEnable(GLenum capability) { Flush(); emu_glEnable(capability); }
+void __wrap_glLoadIdentity(void) { Flush(); emu_glLoadIdentity(); }
+void __wrap_glMatrixMode(GLenum mode) { Flush(); emu_glMatrixMode(mode); }
+void __wrap_glShadeModel(GLenum mode) { Flush(); emu_glShadeModel(mode); }
 void __wrap_glTexParameteri(GLenum target, GLenum name, GLint value) {
   Flush();
-  __real_glTexParameteri(target, name, value);
+  emu_glTexParameteri(target, name, value);
 }
 void __wrap_glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
   Flush();
-  __real_glViewport(x, y, width, height);
+  emu_glViewport(x, y, width, height);
 }
-void __wrap_glFlush(void) { Flush(); __real_glFlush(); }
-void __wrap_glFinish(void) { Flush(); __real_glFinish(); }
+void __wrap_glFlush(void) { Flush(); emu_glFlush(); }
+void __wrap_glFinish(void) { Flush(); emu_glFinish(); }
 void __wrap_glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels) {
   Flush();
-  __real_glReadPixels(x, y, width, height, format, type, pixels);
+  emu_glReadPixels(x, y, width, height, format, type, pixels);
 }
-void __wrap_glMultMatrixd(const GLdouble* m) { Flush(); __real_glMultMatrixd(m); }
-void __wrap_glMultMatrixf(const GLfloat* m) { Flush(); __real_glMultMatrixf(m); }
-void __wrap_glTranslated(GLdouble x, GLdouble y, GLdouble z) { Flush(); __real_glTranslated(x, y, z); }
+void __wrap_glMultMatrixd(const GLdouble* m) { Flush(); emu_glMultMatrixd(m); }
+void __wrap_glMultMatrixf(const GLfloat* m) { Flush(); emu_glMultMatrixf(m); }
+void __wrap_glTranslated(GLdouble x, GLdouble y, GLdouble z) { Flush(); emu_glTranslated(x, y, z); }
 void __wrap_glOrtho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble near, GLdouble far) {
   Flush();
-  __real_glOrtho(left, right, bottom, top, near, far);
+  emu_glOrtho(left, right, bottom, top, near, far);
 }
-void __wrap_glPushMatrix(void) { Flush(); __real_glPushMatrix(); }
-void __wrap_glPopMatrix(void) { Flush(); __real_glPopMatrix(); }
-void __wrap_glDeleteTextures(GLsizei n, const GLuint* textures) { Flush(); __real_glDeleteTextures(n, textures); }
+void __wrap_glPushMatrix(void) { Flush(); emu_glPushMatrix(); }
+void __wrap_glPopMatrix(void) { Flush(); emu_glPopMatrix(); }
+void __wrap_glDeleteTextures(GLsizei n, const GLuint* textures) { Flush(); emu_glDeleteTextures(n, textures); }
 
 // ---------------------------------------- what the emulation lacks ---
 
