@@ -100,7 +100,14 @@ void WaitForPageEvent(std::uint32_t timeoutMs) { pel_wait_for_page_event(static_
 
 void WakeUp() { pel_wake_up(); }
 
-void WaitForAnimationFrame() { pel_wait_for_animation_frame(); }
+unsigned g_framesShown = 0;
+
+void WaitForAnimationFrame() {
+  pel_wait_for_animation_frame();
+  ++g_framesShown;
+}
+
+unsigned FramesShown() { return g_framesShown; }
 
 int NewElementNumber() {
   static int last = 0;

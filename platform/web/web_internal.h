@@ -70,6 +70,8 @@ void WakeUp();
 // page is shown, after a short wait, so a hidden page does not stop the
 // program).
 void WaitForAnimationFrame();
+// How many times WaitForAnimationFrame has returned: the frames shown so far.
+unsigned FramesShown();
 // A number for a new element of the page, unique for the page's life.
 int NewElementNumber();
 

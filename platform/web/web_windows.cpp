@@ -265,6 +265,12 @@ struct PageEvent {
   bool repeat = false;
   bool alt = false;
   int element = 0;
+  // A key event held back until a frame has been shown after this one (0:
+  // none): a press the backend makes is held across a frame, as a person
+  // holds a key, so that the program, which looks at its keys between
+  // frames, sees it.
+  unsigned afterFrame = 0;
+  WindowHandle window = nullptr;  // the window a held-back key goes to
 };
 
 std::vector<PageEvent>& PendingEvents() {
@@ -365,9 +371,17 @@ void PumpPageEvents() {
   std::vector<PageEvent> events;
   events.swap(PendingEvents());
   for (const PageEvent& event : events) {
+    if (event.afterFrame != 0 && web::FramesShown() < event.afterFrame) {
+      PendingEvents().push_back(event);
+      continue;
+    }
     switch (event.type) {
       case PageEvent::Type::Key:
-        if (IsTopLevel(g_focusWindow)) PostKey(g_focusWindow, event);
+        if (event.afterFrame != 0) {
+          if (IsTopLevel(event.window)) PostKey(event.window, event);
+        } else if (IsTopLevel(g_focusWindow)) {
+          PostKey(g_focusWindow, event);
+        }
         break;
       case PageEvent::Type::Hidden:
         for (auto& w : TopLevels()) {
@@ -409,7 +423,9 @@ void PumpPageEvents() {
             escape.down = true;
             PostKey(w.get(), escape);
             escape.down = false;
-            PostKey(w.get(), escape);
+            escape.window = w.get();
+            escape.afterFrame = web::FramesShown() + 1;
+            PendingEvents().push_back(escape);
           }
         }
         break;
