@@ -344,3 +344,43 @@ export const recordBoxes = (page) => page.evaluate(() => {
     }
   }).observe(document.body, { childList: true, subtree: true });
 });
+
+// Counts what the program draws from now on: every WebGL draw call the page
+// makes (the GL emulation's immediate mode ends in these), as
+// window.drawsSeen.
+export const countDraws = (page) => page.evaluate(() => {
+  window.drawsSeen = 0;
+  for (const type of [window.WebGLRenderingContext, window.WebGL2RenderingContext]) {
+    if (!type) continue;
+    for (const name of ['drawArrays', 'drawElements', 'drawArraysInstanced', 'drawElementsInstanced',
+                        'drawRangeElements']) {
+      const original = type.prototype[name];
+      if (!original) continue;
+      type.prototype[name] = function (...args) {
+        ++window.drawsSeen;
+        return original.apply(this, args);
+      };
+    }
+  }
+});
+
+// The page hidden or shown again, as the browser does when its tab goes to
+// the background or its window is minimised: document.hidden and
+// document.visibilityState change and "visibilitychange" is fired. Headless
+// chromium here keeps every page visible (a minimised window, a tab put in
+// front and a frozen page all leave it "visible"), so the page's view of it
+// is set here.
+export const setPageHidden = (page, hidden) => page.evaluate((hide) => {
+  Object.defineProperty(document, 'hidden', { configurable: true, get: () => hide });
+  Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (hide ? 'hidden' : 'visible') });
+  document.dispatchEvent(new Event('visibilitychange'));
+}, hidden);
+
+// The program's swaps so far (Module.pelFrames.count).
+export const swapCount = (page) => page.evaluate(() => (window.Module && Module.pelFrames ? Module.pelFrames.count : 0));
+
+// Waits until the program has swapped `more` times after `since` swaps.
+export async function waitForSwaps(page, since, more) {
+  await page.waitFor(([from, n]) => window.Module && Module.pelFrames && Module.pelFrames.count >= from + n,
+                     [since, more]);
+}

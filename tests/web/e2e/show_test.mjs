@@ -1,7 +1,9 @@
 // show_test.mjs - the show in the real page: Enter plays it whole and it ends
 // by itself with both logs complete, the FPS line when "Show FPS" is ticked,
-// Escape ending it early, the close control of its window, and the browser
-// refusing fullscreen ("Jorv GL", answered Yes or No). Frames are
+// Escape ending it early, the close control of its window, the page hidden
+// (the window minimised: nothing drawn, the clock still running), the browser
+// ending its fullscreen (an Escape for the show), and the browser refusing
+// fullscreen ("Jorv GL", answered Yes or No). Frames are
 // screenshots of the display window's canvas, told apart by what the show
 // draws (the tunnel's tiles, the end picture's sky, black); a few are kept
 // (PEL_WEB_SHOTS_DIR) to look at beside the native run's.
@@ -10,9 +12,9 @@ import { after, before, test } from 'node:test';
 
 import { launchBrowser } from '../harness/harness.mjs';
 import {
-  clickControl, displayWindow, expectLogs, holdEscapeUntilEnd, isFpsText, kFpsRegion, kLog, openShow, recordBoxes,
-  regionStats, saveShot, waitForButtons, waitForDialog, waitForDisplayWindow, waitForEnd, waitForMessageBox,
-  watchFrames,
+  clickControl, countDraws, displayWindow, expectLogs, holdEscapeUntilEnd, isFpsText, kFpsRegion, kLog, openShow,
+  recordBoxes, regionStats, saveShot, setPageHidden, swapCount, waitForButtons, waitForDialog, waitForDisplayWindow,
+  waitForEnd, waitForMessageBox, waitForSwaps, watchFrames,
 } from './show_page.mjs';
 
 let browser;
@@ -132,6 +134,70 @@ test('the close control of the show\'s window ends it through the quit message, 
     const end = await waitForEnd(page, { timeout: 8_000 });
     expectLogs(end, ...kComplete, 'the close control');
     assert.equal(end.outcome, 'closed');
+  } finally {
+    await show.close();
+  }
+});
+
+// The page hidden is the window minimised: the show draws nothing, its clock
+// runs on (the swaps go on, on a timer) and it ends by itself on the clock;
+// shown again, it draws again.
+test('the page hidden: nothing is drawn, shown again the show draws on, and hidden it ends by itself',
+     async () => {
+  const show = await openShow(browser);
+  const { page } = show;
+  try {
+    await waitForDialog(page);
+    await countDraws(page);
+    await page.press('Enter');
+    await waitForDisplayWindow(page);
+    await page.waitFor(() => window.drawsSeen > 0);
+    // Hidden: a frame under way when it happened may still be drawn; after a
+    // few swaps the window has heard that it is minimised.
+    const hidden = async () => {
+      await setPageHidden(page, true);
+      await waitForSwaps(page, await swapCount(page), 3);
+      return page.evaluate(() => window.drawsSeen);
+    };
+    const before = await hidden();
+    await waitForSwaps(page, await swapCount(page), 30);
+    assert.equal(await page.evaluate(() => window.drawsSeen), before, 'drawn while the page was hidden');
+    await setPageHidden(page, false);
+    await page.waitFor((n) => window.drawsSeen > n, before);
+    // Hidden to the end: the clock alone ends the show, with nothing drawn.
+    const last = await hidden();
+    const end = await waitForEnd(page);
+    expectLogs(end, ...kComplete, 'the show ended while hidden');
+    assert.equal(end.outcome, 'ended');
+    assert.equal(await page.evaluate(() => window.drawsSeen), last, 'drawn while the page was hidden to the end');
+  } finally {
+    await show.close();
+  }
+});
+
+// Escape in the browser's fullscreen is the browser's: it leaves fullscreen,
+// and the show takes that as the Escape press that ends it early.
+test('the browser leaving fullscreen ends the show early, as Escape does', async () => {
+  const show = await openShow(browser);
+  const { page } = show;
+  try {
+    await waitForDialog(page);
+    await page.press('Enter');
+    const display = await waitForDisplayWindow(page);
+    assert.deepEqual([display.fullscreen, display.browserFullscreen], [true, true], JSON.stringify(display));
+    let tunnel = false;
+    await watchFrames(page, (frame, scene) => { tunnel = tunnel || scene === 'tunnel'; }, { until: () => tunnel });
+    assert.ok(tunnel, 'the show ended before its tunnel was drawn');
+    // Left alone, the show would run for more than ten seconds yet.
+    await page.evaluate(() => document.exitFullscreen());
+    const scenesAfter = [];
+    const ending = waitForEnd(page, { timeout: 8_000 });
+    ending.catch(() => {});  // awaited below
+    await watchFrames(page, (frame, scene) => scenesAfter.push(scene)).catch(() => {});
+    const end = await ending;
+    expectLogs(end, ...kComplete, 'fullscreen left');
+    assert.equal(end.outcome, 'ended');
+    assert.ok(!scenesAfter.includes('end'), `the end picture was drawn after fullscreen was left: ${scenesAfter}`);
   } finally {
     await show.close();
   }
