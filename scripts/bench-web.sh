@@ -6,13 +6,15 @@
 #   shown, and PLAY to the first frame presented (the first animation frame
 #   after the display canvas's first draw) (goal: under 1.5 s and 0.5 s);
 # - frames per second of the show in window mode at 640x480, 800x600 and
-#   1152x864 from the page's animation-frame times (frames that drew, over
-#   the show's 2nd to 12th second), beside the native show at the same size on
+#   1152x864 from the page's animation-frame times (frames that drew, for 10 s
+#   from 1 s after the first), beside the native show at the same size on
 #   llvmpipe (scripts/measure-pace.sh); the wasm heap's size at the show's end,
 #   which is its peak (the heap only grows) (goal: a steady 60 at 640x480);
-# - the frame's cost: the show's RenderFrame on the same state, timed frame by
-#   frame natively on llvmpipe and in the page (tests/web/gl/gl_scenes.cpp's
-#   benchmark; goal: the web frame within 2x of the native one).
+# - the frame's cost: the show's RenderFrame (with the FPS line) on the same
+#   state, each frame read back, timed natively on llvmpipe and in the page
+#   (tests/web/gl/gl_scenes.cpp's benchmark; goal: the web frame within 2x of
+#   the native one).
+# Each native figure is taken right after the page's, under the same load.
 #
 # Usage: scripts/bench-web.sh [RUNS]   (start-up runs, default 5)
 # Builds what it needs (scripts/build-web.sh, scripts/build.sh, the GL
@@ -56,13 +58,33 @@ weigh page "$page_dir"/*.html "$page_dir"/*.css
 printf "%-12s %10d bytes raw %10d gzip   (goal: 6000000 raw, 3000000 gzip)\n" total "$total_raw" "$total_packed"
 
 echo
-echo "== the page in headless chromium"
+echo "== the page in headless chromium, each figure beside the native one (load average now: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) CPUs)"
 bench_js="$(mktemp /tmp/pelorama-bench-web-XXXXXX.mjs)"
 trap 'rm -f "$bench_js"' EXIT
 cat >"$bench_js" <<'EOF'
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
 import { launchBrowser, startServer } from 'HARNESS';
 
-const [pageDir, scenesDir, runs] = [process.argv[2], process.argv[3], Number(process.argv[4])];
+const [pageDir, scenesDir, runs, root] = [process.argv[2], process.argv[3], Number(process.argv[4]), process.argv[5]];
+
+// The native side of each figure, run right after the page's, so that both
+// see the same load on the shared machine.
+const nativePace = (size) => {
+  const run = spawnSync('scripts/measure-pace.sh', [size], { cwd: root, encoding: 'utf8' });
+  const lines = `${run.stdout}${run.stderr}`.split('\n').filter((l) => /^(swaps:|between swaps)/.test(l));
+  return lines.length ? lines.join('; ') : `(measure-pace.sh failed: ${run.stderr.trim().split('\n').pop()})`;
+};
+const nativeCost = (size) => {
+  const work = mkdtempSync(path.join(os.tmpdir(), 'pelorama-bench-web-'));
+  const run = spawnSync(path.join(root, 'build/tests/web_gl_scenes'), ['--bench', size, '600'], { cwd: work, encoding: 'utf8' });
+  rmSync(work, { recursive: true, force: true });
+  const line = run.stdout.split('\n').find((l) => l.startsWith('gl bench: '));
+  return line ? line.slice(10) : `(failed: ${run.stderr.trim()})`;
+};
 
 // Before the page's own scripts: the times the page reaches its states, the
 // display canvas's draws per animation frame, and the wasm memory.
@@ -152,19 +174,21 @@ try {
     const frames = p.frames.filter((t) => t >= from && t < from + 10_000);
     const gaps = frames.slice(1).map((t, i) => t - frames[i]).sort((a, b) => a - b);
     const fps = (frames.length - 1) / ((frames[frames.length - 1] - frames[0]) / 1000);
-    console.log(`${size} (drawn ${p.canvas}): ${fps.toFixed(1)} frames per second over 10 s; between frames ` +
+    console.log(`${size} page (drawn ${p.canvas}): ${fps.toFixed(1)} frames per second over 10 s; between frames ` +
                 `median ${median(gaps).toFixed(1)} ms, 95th ${gaps[Math.floor(gaps.length * 0.95)].toFixed(1)} ms, ` +
                 `max ${gaps[gaps.length - 1].toFixed(1)} ms; wasm heap at the end ${(p.heap / 1048576).toFixed(1)} MiB`);
     await page.close();
+    console.log(`${size} native (Xvfb, llvmpipe): ${nativePace(size)}`);
   }
 
   for (const size of ['640x480', '800x600', '1152x864']) {
     const scenes = await startServer(scenesDir);
     const [w, h] = size.split('x').map(Number);
     const page = await browser.open(`${scenes.url}gl_scenes.html?bench=${size}&frames=600`, { width: w + 20, height: h + 20 });
-    console.log(`frame cost in the page, ${(await page.waitForText(/^gl bench: /, { timeout: 300_000 })).slice(10)}`);
+    console.log(`frame cost in the page: ${(await page.waitForText(/^gl bench: /, { timeout: 300_000 })).slice(10)}`);
     await page.close();
     await scenes.close();
+    console.log(`frame cost natively:    ${nativeCost(size)}`);
   }
 } finally {
   await server.close();
@@ -172,18 +196,5 @@ try {
 }
 EOF
 sed -i "s|'HARNESS'|'$root/tests/web/harness/harness.mjs'|" "$bench_js"
-NODE_OPTIONS= node "$bench_js" "$page_dir" "$scenes_page" "$runs"
-
-echo
-echo "== the native show (scripts/measure-pace.sh, llvmpipe on Xvfb)"
-for size in 640x480 800x600 1152x864; do
-  echo "-- $size"
-  scripts/measure-pace.sh "$size" 2>&1 | grep -E "^swaps:|^between swaps" || echo "(measure-pace.sh failed)"
-done
-echo
-echo "== the frame's cost natively (llvmpipe, offscreen)"
-work="$(mktemp -d /tmp/pelorama-bench-web-XXXXXX)"
-for size in 640x480 800x600 1152x864; do
-  (cd "$work" && "$root/build/tests/web_gl_scenes" --bench "$size" 600 | grep '^gl bench:' | sed 's/^gl bench: /native, /')
-done
-rm -rf "$work"
+NODE_OPTIONS= node "$bench_js" "$page_dir" "$scenes_page" "$runs" "$root"
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) CPUs"

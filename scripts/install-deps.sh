@@ -18,17 +18,23 @@ packages=(
 if [ "${1:-}" = "--bench" ]; then packages+=(libbenchmark-dev libassimp-dev hyperfine); fi
 if [ "${1:-}" = "--fuzz" ]; then packages+=(clang libjpeg-turbo-progs); fi
 # The 32-bit Windows build (scripts/build-windows.sh: the mingw-w64 compilers,
-# what unpacks Debian's source packages and remakes their autotools files, zip)
+# what unpacks Debian's source packages and remakes their autotools files, with
+# gettext's macros that LAME's need, zip)
 # and its tests under Wine (Wine for 32-bit programs, Mesa's i386 GL so that
 # WGL gets an llvmpipe context).
 if [ "${1:-}" = "--windows" ]; then
-  packages+=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 dpkg-dev zip autoconf automake libtool)
+  packages+=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 dpkg-dev zip autoconf automake libtool gettext)
 fi
 if [ "${1:-}" = "--wine" ]; then packages+=(wine wine32:i386 libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386); fi
 # The browser build (scripts/build-web-libs.sh, scripts/build-web.sh: Debian's
 # emscripten and node, what unpacks Debian's source packages and remakes their
-# autotools files) and its tests in headless Chromium.
-if [ "${1:-}" = "--web" ]; then packages+=(emscripten nodejs chromium dpkg-dev autoconf automake libtool zip); fi
+# autotools files) and its tests in headless Chromium (their harness's packages
+# come from npm: Debian ships it apart from node, other builds of node bring
+# their own, which Debian's would conflict with).
+if [ "${1:-}" = "--web" ]; then
+  packages+=(emscripten nodejs chromium dpkg-dev autoconf automake libtool gettext zip)
+  command -v npm >/dev/null || packages+=(npm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

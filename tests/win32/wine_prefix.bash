@@ -12,6 +12,12 @@
 WINE_ROOT="${PEL_WINE_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/build-win32/wine}"
 export WINEARCH=win32
 export WINEDEBUG="${WINEDEBUG:--all}"
+# Wine takes the ANSI code page and the file names' encoding from the locale:
+# with none named, or the C one, a name outside ASCII cannot reach the file
+# system. A UTF-8 one then, as a desktop would have.
+case "${LC_ALL:-${LC_CTYPE:-${LANG:-}}}" in
+  "" | C | POSIX) export LC_ALL=C.UTF-8 ;;
+esac
 
 wine_make_template() {
   mkdir -p "$WINE_ROOT"
@@ -49,12 +55,16 @@ wine_make_template() {
 
 # wine_copy_prefix DIR: a prefix of its own in DIR, made from the template.
 # A prefix is some 600 MB, nearly all of it the system's DLLs, which Wine only
-# reads: those are hard links to the template's, the registry files and the
-# update stamp (which Wine rewrites) real copies.
+# reads: those are hard links to the template's (symbolic links where DIR is
+# on another file system, such as a /tmp in memory), the registry files and
+# the update stamp (which Wine rewrites) real copies.
 wine_copy_prefix() {
   wine_make_template || return 1
   rm -rf "$1"
-  cp -al "$WINE_ROOT/template" "$1" || return 1
+  if ! cp -al "$WINE_ROOT/template" "$1" 2>/dev/null; then
+    rm -rf "$1"
+    cp -as "$(cd "$WINE_ROOT" && pwd)/template" "$1" || return 1
+  fi
   local file
   for file in "$WINE_ROOT"/template/*.reg "$WINE_ROOT"/template/.update-timestamp; do
     [ -f "$file" ] && cp --remove-destination "$file" "$1/"

@@ -158,15 +158,20 @@
       Module.addRunDependency('pelorama-data');
       files.then(([data, face]) => {
         const FS = Module.FS;
-        mkdirs(FS, kWorkingDirectory + '/data');
-        data.forEach((bytes, i) => {
-          if (bytes) FS.writeFile(kWorkingDirectory + '/data/' + kDataFiles[i], bytes);
-        });
-        if (face) {
-          mkdirs(FS, kFace.path.slice(0, kFace.path.lastIndexOf('/')));
-          FS.writeFile(kFace.path, face);
+        try {
+          mkdirs(FS, kWorkingDirectory + '/data');
+          data.forEach((bytes, i) => {
+            if (bytes) FS.writeFile(kWorkingDirectory + '/data/' + kDataFiles[i], bytes);
+          });
+          if (face) {
+            mkdirs(FS, kFace.path.slice(0, kFace.path.lastIndexOf('/')));
+            FS.writeFile(kFace.path, face);
+          }
+          FS.chdir(kWorkingDirectory);
+        } catch (e) {
+          fail('the data could not be put in place (' + e + ')');
+          return;
         }
-        FS.chdir(kWorkingDirectory);
         Module.removeRunDependency('pelorama-data');
       });
     }],
