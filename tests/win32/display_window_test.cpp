@@ -276,15 +276,17 @@ TEST_F(DisplayWindowTest, AWindowGetsTheBuffersItAsksForAndKeepsTheShowsPace) {
   EXPECT_GE(SecondsSince(clockStart), 1.0) << "two ticks came too soon: the clock runs fast";
 
   // Swaps keep the display's pace (60 Hz where the driver does not sync
-  // them): once the first run of swaps has shown the driver's own pace, 30
-  // swaps take half a second, never less than a quarter.
-  for (int i = 0; i < 40; ++i) ASSERT_TRUE(plat::SwapBuffers(g_deviceContext));
+  // them). The pace is taken up once 31 swaps in a row came clearly faster
+  // than that, so of 100 swaps at most 31 in a row go unpaced and every run of
+  // 31 before them took 0.41 s or more: whatever the machine's load, 100 paced
+  // swaps take 0.4 s or more (1.1 s at an even pace), where unpaced ones take
+  // a fifth of a second.
   const auto swapStart = Clock::now();
-  for (int i = 0; i < 30; ++i) {
+  for (int i = 0; i < 100; ++i) {
     glClear(GL_COLOR_BUFFER_BIT);
     ASSERT_TRUE(plat::SwapBuffers(g_deviceContext));
   }
-  EXPECT_GE(SecondsSince(swapStart), 0.25) << "30 swaps unpaced";
+  EXPECT_GE(SecondsSince(swapStart), 0.4) << "100 swaps unpaced";
 }
 
 TEST_F(DisplayWindowTest, FullscreenIsATemporarySwitchToTheChosenModeGivenBackAtTheEnd) {
