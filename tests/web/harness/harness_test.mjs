@@ -32,7 +32,8 @@ const kPage = `<!doctype html>
   fetch('data/missing.txt').then((r) => { window.missingStatus = r.status; });
   fetch('data/replaced.txt').then((r) => r.text()).then((t) => { window.replaced = t; });
   fetch('../outside.txt').then((r) => { window.outsideStatus = r.status; });
-  setTimeout(() => { window.audioState = audio.state; console.log('page ready'); }, 0);
+  window.audio = audio;
+  console.log('page ready');
 </script>
 </body></html>
 `;
@@ -92,7 +93,8 @@ test('the server answers on 127.0.0.1 with the folder, its overrides, and nothin
 test('the browser gives WebGL 1 and 2 on SwiftShader and a running audio context', async () => {
   assert.match(await page.evaluate(() => window.renderer), /.+/);
   assert.equal(await page.evaluate(() => window.webgl2), true);
-  assert.equal(await page.waitFor(() => window.audioState), 'running');
+  // The context starts suspended and runs once the browser lets it play.
+  await page.waitFor(() => window.audio.state === 'running');
 });
 
 test('keys reach the page and a click lands on its element', async () => {
