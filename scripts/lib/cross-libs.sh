@@ -11,14 +11,16 @@
 #   cross_cache       the cache's folder under pelorama/ (web-libs)
 #   sources           the Debian source packages it builds (an array)
 #   cross_key_files   files whose contents name the set, besides the two
-#                     scripts (its toolchain file, its patches) (an array)
+#                     scripts and the patches (its toolchain file) (an array)
 #   cross_compiler    the compiler's version, which names the set too
 #   cross_cmake       how CMake configures for the target (an array: the
 #                     command, then its options)
 #   cross_configure   how an autotools configure runs for it (an array)
 #   cross_make        how make runs for it (an array)
 #   jobs              how many jobs a build step runs
-# and may name cross_sndfile_cflags (flags libsndfile alone is compiled with).
+# and may name cross_sndfile_cflags (flags libsndfile alone is compiled with)
+# and cross_patches (patches of the Debian sources, each named after its
+# package: libsndfile-*.patch), which name the set too.
 # Then it calls cross_begin (which prints the folder and exits when the set is
 # already made, or takes the lock and makes the work folders), names
 #   cross_find_stage  the CMake options that find the libraries built before
@@ -68,7 +70,8 @@ cross_begin() {
   local key_text s v
   # The script that sources this one, by its name in scripts/ ($0 may be
   # relative to the folder it was started from, which is not this one).
-  key_text="$(sha256sum "$root/scripts/${0##*/}" "${BASH_SOURCE[0]}" "${cross_key_files[@]}" | cut -d' ' -f1)"
+  key_text="$(sha256sum "$root/scripts/${0##*/}" "${BASH_SOURCE[0]}" "${cross_key_files[@]}" \
+    "${cross_patches[@]}" | cut -d' ' -f1)"
   for s in "${sources[@]}"; do
     v=$(source_version "$s")
     if [ -z "$v" ]; then echo "$cross_name: no source package $s in the apt sources" >&2; exit 1; fi
@@ -103,7 +106,10 @@ run() {  # a build step; its output goes to the log, shown when it fails
   fi
 }
 
-fetch() {  # unpacks Debian's source package $1; prints its folder
+# Unpacks Debian's source package $1 and applies the target's patches of it
+# (those of cross_patches named $1-*.patch); prints its folder.
+fetch() {
+  local dir p
   (
     cd "$work/src"
     if ! apt-get source --only-source "$1" >>"$log" 2>&1; then
@@ -116,8 +122,15 @@ fetch() {  # unpacks Debian's source package $1; prints its folder
       run apt-get source --only-source --diff-only "$1"
       run dpkg-source --no-check -x "$(ls "$1"_*.dsc | head -n1)"
     fi
-  )
-  find "$work/src" -mindepth 1 -maxdepth 1 -type d -name "$1-*" | head -n1
+  ) || exit 1
+  dir=$(find "$work/src" -mindepth 1 -maxdepth 1 -type d -name "$1-*" | head -n1)
+  if [ -z "$dir" ]; then echo "$cross_name: $1 was not unpacked" >&2; exit 1; fi
+  for p in "${cross_patches[@]}"; do
+    case "${p##*/}" in
+      "$1"-*.patch) echo "$cross_name: $1: applying ${p##*/}" >>"$log"; run patch -d "$dir" -p1 -i "$p" ;;
+    esac
+  done
+  echo "$dir"
 }
 
 cmake_build() {  # source folder, then the project's own options
