@@ -13,7 +13,7 @@
 // its sound. The recorder is an AudioWorklet node of its own (on the audio
 // thread: a busy page main thread loses none of it), feeding the
 // destination through a gain of 0, so what is heard is unchanged. It hands
-// blocks of 4096 frames to the page's main thread, each with its first
+// blocks of 2048 frames (46 ms) to the page's main thread, each with its first
 // frame of the context's clock (currentFrame), so the recording is placed on
 // that clock, gaps and all; the main thread notes, as each block arrives,
 // the context's output timestamp (context time against performance.now()),
@@ -54,7 +54,7 @@ export function kSoundTapScript() {
     }, true);
   }
 
-  const kBlock = 4096;
+  const kBlock = 2048;
   const processor = `
     class PelSoundTap extends AudioWorkletProcessor {
       constructor() {
