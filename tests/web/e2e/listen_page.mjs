@@ -13,7 +13,7 @@ import { promises as fs } from 'node:fs';
 import path from 'node:path';
 
 import { contextTimeAt, decodePng, soundRecording, wavBytes } from '../harness/harness.mjs';
-import { kBinDir, kShotsDir } from './show_page.mjs';
+import { kBinDir, kShotsDir, sceneOf } from './show_page.mjs';
 
 // The desktop behind the dialog and the logs (page.css: #202124).
 const isDesk = (r, g, b) => Math.abs(r - 32) <= 6 && Math.abs(g - 33) <= 6 && Math.abs(b - 36) <= 6;
@@ -89,7 +89,8 @@ export const kEndPictureLimit = 0.12;
 
 // From now on, the page's composed frames, each as { at (ms since 1970, when
 // the browser composed it), desk (the desktop shows), end (the end picture
-// fills the page) }, until stop(). The page must be as large as the show's
+// fills the page), scene ("desk", "end", or what sceneOf says: "tunnel",
+// "black", "other") }, until stop(). The page must be as large as the show's
 // window in fullscreen (its aspect 4:3), so that the window fills it.
 export async function watchTimeline(page, { keep = '' } = {}) {
   const cdp = await page.raw.context().newCDPSession(page.raw);
@@ -98,24 +99,28 @@ export async function watchTimeline(page, { keep = '' } = {}) {
   let expected = null;
   let working = Promise.resolve();
   let kept = 0;
+  const waiters = new Set();
   const look = async ({ png, at }) => {
     const frame = decodePng(png);
     const desk = onDesk(frame);
     let end = false;
     let difference = null;
+    let scene = 'desk';
     if (!desk) {
       if (!expected || expected.width !== frame.width || expected.height !== frame.height) {
         expected = await expectedEndPicture(page, frame.width, frame.height);
       }
       difference = endPictureDifference(frame, expected);
       end = difference < kEndPictureLimit;
+      scene = end ? 'end' : sceneOf(frame);
+      if (scene === 'end' && !end) scene = 'other';  // a sky, but not the end picture as drawn
     }
     const previous = frames.at(-1);
-    frames.push({ at, desk, end, difference });
-    if (keep && (!previous || previous.desk !== desk || previous.end !== end) && kept < 12) {
+    frames.push({ at, desk, end, scene, difference });
+    for (const waiter of [...waiters]) waiter();
+    if (keep && (!previous || previous.scene !== scene) && kept < 16) {
       await fs.mkdir(kShotsDir, { recursive: true });
-      await fs.writeFile(path.join(kShotsDir, `${keep}-${String(++kept).padStart(2, '0')}-` +
-                                   `${desk ? 'desk' : end ? 'end' : 'show'}.png`), png);
+      await fs.writeFile(path.join(kShotsDir, `${keep}-${String(++kept).padStart(2, '0')}-${scene}.png`), png);
     }
   };
   cdp.on('Page.screencastFrame', ({ data, metadata, sessionId }) => {
@@ -127,6 +132,23 @@ export async function watchTimeline(page, { keep = '' } = {}) {
   await cdp.send('Page.startScreencast', { format: 'png', maxWidth: 640, maxHeight: 480, everyNthFrame: 1 });
   return {
     frames,
+    // Until `test(frames)` holds, as the frames come in.
+    waitFor(test, why, { timeout = 30_000 } = {}) {
+      return new Promise((resolve, reject) => {
+        const check = () => {
+          if (!test(frames)) return;
+          waiters.delete(check);
+          clearTimeout(timer);
+          resolve();
+        };
+        const timer = setTimeout(() => {
+          waiters.delete(check);
+          reject(new Error(`waited ${timeout} ms for the frames to show ${why}: ${frames.length} frames seen`));
+        }, timeout);
+        waiters.add(check);
+        check();
+      });
+    },
     async stop() {
       await cdp.send('Page.stopScreencast').catch(() => {});
       await working;
@@ -142,39 +164,65 @@ export async function watchTimeline(page, { keep = '' } = {}) {
 // again (the show over), in ms since 1970; each null when not seen.
 export function showTimes(frames) {
   const first = frames.findIndex((f) => !f.desk);
-  if (first < 0) return { windowAt: null, endPictureAt: null, endAt: null, lastEndPictureAt: null };
+  if (first < 0) return { windowAt: null, endAt: null, scenes: [] };
   let last = frames.findIndex((f, i) => i > first && f.desk);
   if (last < 0) last = frames.length;
   const during = frames.slice(first, last);
   const endPicture = during.find((f) => f.end);
   const lastEndPicture = [...during].reverse().find((f) => f.end);
+  const tunnel = during.find((f) => f.scene === 'tunnel');
+  const lastTunnel = [...during].reverse().find((f) => f.scene === 'tunnel');
   return {
     windowAt: frames[first].at,
+    tunnelAt: tunnel ? tunnel.at : null,
+    lastTunnelAt: lastTunnel ? lastTunnel.at : null,
     endPictureAt: endPicture ? endPicture.at : null,
     lastEndPictureAt: lastEndPicture ? lastEndPicture.at : null,
     endAt: last < frames.length ? frames[last].at : null,
     framesSeen: during.length,
+    // The scenes in the order they came, each with when it began (s from the window).
+    scenes: during.reduce((list, f) => {
+      if (list.length === 0 || list.at(-1)[0] !== f.scene) list.push([f.scene, +((f.at - frames[first].at) / 1000).toFixed(2)]);
+      return list;
+    }, []),
   };
 }
 
-// Counts, in the page, the display's animation frames and the program's
-// frames (each frame begins with a clear of the whole picture: WebGL clear
-// calls), from now on; read with frameCounts(page).
+// Counts, in the page, the display's animation frames and the frames the
+// program draws, from now on; read with frameCounts(page). A frame of the
+// show begins with a clear of the whole picture, and the program draws it in
+// one go, from one wait for the browser to the next: a clear that follows a
+// draw call starts a new frame, unless a frame began in the same go (a scene
+// may clear again after others have drawn).
 export const countFrames = (page) => page.evaluate(() => {
-  const counts = { animationFrames: 0, clears: 0, from: performance.now() };
+  const counts = { animationFrames: 0, frames: 0, from: performance.now() };
   window.pelFrameCounts = counts;
   const tick = () => {
     ++counts.animationFrames;
     requestAnimationFrame(tick);
   };
   requestAnimationFrame(tick);
+  let drew = false;
+  let counted = false;  // a frame began in this go: until the program waits
   for (const type of [window.WebGLRenderingContext, window.WebGL2RenderingContext]) {
     if (!type) continue;
     const clear = type.prototype.clear;
     type.prototype.clear = function (mask) {
-      if (mask & this.COLOR_BUFFER_BIT) ++counts.clears;
+      if (drew && !counted && (mask & this.COLOR_BUFFER_BIT)) {
+        ++counts.frames;
+        drew = false;
+        counted = true;
+        queueMicrotask(() => { counted = false; });
+      }
       return clear.call(this, mask);
     };
+    for (const name of ['drawArrays', 'drawElements']) {
+      const draw = type.prototype[name];
+      type.prototype[name] = function (...args) {
+        drew = true;
+        return draw.apply(this, args);
+      };
+    }
   }
 });
 
@@ -183,7 +231,7 @@ export const frameCounts = (page) => page.evaluate(() => ({ ...window.pelFrameCo
 // The shared tool that hears a recording against the decoders' render
 // (tests/support/sound_match, built by the Linux build into build/bin).
 export function findSoundMatch() {
-  const candidates = [process.env.PEL_SOUND_MATCH, path.join(kBinDir, '..', '..', 'build', 'bin', 'sound_match')];
+  const candidates = [process.env.PEL_SOUND_MATCH, path.join(kBinDir, '..', '..', 'build', 'tests', 'sound_match')];
   for (const c of candidates) if (c) return c;
   return null;
 }
