@@ -347,48 +347,106 @@ TEST_F(ShowTest, EndPictureOpaqueAtFourteenInvisibleFromFifteen) {
 
 // --------------------------------------------------------- per-frame steps ---
 
-// The slides' steps by clock value, replayed with the show's arithmetic and
-// compared exactly after every frame, at two frame rates.
-TEST_F(ShowTest, SlideStepsFollowTheClockWindowsExactly) {
+// The slides as a viewer sees them, frame by frame, each alone in the frame:
+// how bright it is (its colour times its alpha, which the GL clamps to 0..1)
+// and where its left and right edges stand in the middle row (the quad of
+// 5.4 either side of its x offset, at its depth, through the window's
+// perspective). What each frame should show is worked out from the steps of
+// the clock values that the frames before it fell in; a frame shows what the
+// frame before it left. At 30 and at 40 frames a clock second, so the fades
+// and slides follow the frame count, not the clock.
+TEST_F(ShowTest, SlidesFadeAndSlideByTheirStepsFrameByFrame) {
   struct Steps {
     double alpha1, x1, alpha2, x2, alpha3, x3;
   };
   auto stepsAt = [](int t) -> Steps {
-    switch (t) {
-      case 0: return {0, 0, 0, 0, 0, 0};
-      case 1: return {0.05, 0, 0, 0, 0, 0};
-      case 2: return {0.05, 0.06, 0, 0, 0, 0};
-      case 3: case 4: return {0, 0.06, 0, 0, 0, 0};
-      case 5: return {-0.2, 0.06, 0, 0, 0, 0};
-      case 6: return {-0.2, 0.06, 0.05, -0.08, 0, 0};
-      case 7: case 8: return {-0.2, 0, 0, -0.08, 0.05, -0.05};
-      case 9: return {-0.2, 0, 0, -0.08, 0, -0.05};
-      case 10: return {-0.2, 0, 0, 0, 0, -0.05};
-      case 11: case 12: return {-0.2, 0, 0, 0, -0.3, -0.05};
-      default: return {-0.2, 0, 0, 0, -0.3, 0};  // 13 and later
+    Steps s{0, 0, 0, 0, 0, 0};
+    if (t > 0 && t < 3) s.alpha1 += 0.05;
+    if (t > 1 && t < 7) s.x1 += 0.06;
+    if (t > 4) s.alpha1 -= 0.2;
+    if (t > 5 && t < 10) {
+      if (t < 7) s.alpha2 += 0.05;
+      s.x2 -= 0.08;
     }
+    if (t > 5 && t < 20) {
+      if (t > 6 && t < 9) s.alpha3 += 0.05;
+      if (t > 6 && t < 13) s.x3 -= 0.05;
+      if (t > 10) s.alpha3 -= 0.3;
+    }
+    return s;
   };
-  for (int fps : {1, kFramesPerSecond}) {
-    SCOPED_TRACE("frames per second: " + std::to_string(fps));
-    ResetShowState();
-    float a1 = -1.0f, x1 = -2.0f, a2 = -1.0f, x2 = 4.0f, a3 = -1.0f, x3 = 2.0f;
-    RunShow(kLastSecond, fps, [&](int t, int frame) {
-      const Steps s = stepsAt(t);
-      // A zero step leaves the value as it is (adding 0.0 rounds back exactly).
-      a1 = Stepped(a1, s.alpha1);
-      x1 = Stepped(x1, s.x1);
-      a2 = Stepped(a2, s.alpha2);
-      x2 = Stepped(x2, s.x2);
-      a3 = Stepped(a3, s.alpha3);
-      x3 = Stepped(x3, s.x3);
-      const std::string where = "t " + std::to_string(t) + " frame " + std::to_string(frame);
-      EXPECT_EQ(g_slideAlpha1, a1) << where;
-      EXPECT_EQ(g_slideX1, x1) << where;
-      EXPECT_EQ(g_slideAlpha2, a2) << where;
-      EXPECT_EQ(g_slideX2, x2) << where;
-      EXPECT_EQ(g_slideAlpha3, a3) << where;
-      EXPECT_EQ(g_slideX3, x3) << where;
-    });
+  struct Slide {
+    Picture picture;
+    double y, z;
+    double Steps::*alphaStep;
+    double Steps::*xStep;
+    double alpha0, x0;
+    int firstSecond, lastSecond;  // the clock values it is drawn in
+  };
+  const Slide slides[] = {
+      {kSlide1, 0.5, -8, &Steps::alpha1, &Steps::x1, -1.0, -2.0, 0, 99},
+      {kSlide2, 0.0, -5, &Steps::alpha2, &Steps::x2, -1.0, 4.0, 6, 9},
+      {kSlide3, 0.5, -8, &Steps::alpha3, &Steps::x3, -1.0, 2.0, 6, 19},
+  };
+  const show_testing::WindowMap window{kWidth, kHeight};
+  for (int fps : {kFramesPerSecond, 40}) {
+    for (const Slide& slide : slides) {
+      SCOPED_TRACE(std::string(kPictureNames[slide.picture]) + ", frames per second: " + std::to_string(fps));
+      ResetShowState();
+      const Rgb colour = StandardColours().a[slide.picture];
+      const int full = *std::max_element(colour.begin(), colour.end());
+      SetPictures(OnlyOneVisible(slide.picture));
+      double alphaNext = slide.alpha0, xNext = slide.x0;
+      int shown = 0, edgesSeen = 0;
+      RunShow(14, fps, [&](int t, int frame) {
+        const std::string where = "t " + std::to_string(t) + " frame " + std::to_string(frame);
+        const bool drawn = t >= slide.firstSecond && t <= slide.lastSecond;
+        // This frame showed the values the frames before it left; what it
+        // changed shows in the next. A slide not drawn changes nothing.
+        const double alpha = alphaNext, x = xNext;
+        if (drawn) {
+          const Steps s = stepsAt(t);
+          alphaNext += s.*slide.alphaStep;
+          xNext += s.*slide.xStep;
+        }
+        const show_testing::Matrix quad = show_testing::Translation(x, slide.y, slide.z) *
+                                          show_testing::Scaling(5.4, 4.2, 0);
+        const double left = window(quad, {-1, 0, 1}).x, right = window(quad, {1, 0, 1}).x;
+        const bool inFrame = right > 1 && left < kWidth - 1;
+        const double weight = drawn && inFrame ? std::clamp(alpha, 0.0, 1.0) : 0.0;
+        const int brightness = static_cast<int>(std::lround(full * weight));
+        const Frame f = Read();
+        if (right > -1 && left < kWidth + 1 && !inFrame) return;  // a sliver at the border
+        EXPECT_NEAR(f.Brightest(), brightness, 2) << where << ": alpha " << alpha << ", x offset " << x;
+        if (brightness > 0) ++shown;
+        if (brightness >= 40) {
+          // Its edges along the middle row, where they fall inside the frame.
+          int firstLit = -1, lastLit = -1;
+          for (int px = 0; px < kWidth; ++px) {
+            const Rgb c = f.At(px, kHeight / 2);
+            if (*std::max_element(c.begin(), c.end()) * 2 > brightness) {
+              if (firstLit < 0) firstLit = px;
+              lastLit = px;
+            }
+          }
+          if (left > 2 && left < kWidth - 2) {
+            EXPECT_NEAR(firstLit + 0.5, left, 1.5) << where << ": x offset " << x;
+            ++edgesSeen;
+          }
+          if (right > 2 && right < kWidth - 2) {
+            EXPECT_NEAR(lastLit + 0.5, right, 1.5) << where << ": x offset " << x;
+            ++edgesSeen;
+          }
+          if (left < -2 && right > kWidth + 2) {
+            EXPECT_EQ(firstLit, 0) << where;
+            EXPECT_EQ(lastLit, kWidth - 1) << where;
+          }
+        }
+      });
+      // The case shows something to judge: the slide in view, and its edges.
+      EXPECT_GT(shown, fps / 2);
+      EXPECT_GT(edgesSeen, 10);
+    }
   }
 }
 
@@ -407,41 +465,161 @@ TEST_F(ShowTest, FadeStepIsAddedInDoublePrecision) {
   EXPECT_EQ(g_slideAlpha1, inDouble);
 }
 
-// Camera and spin, by clock value: frozen at 0 and from 15 on, moving by the
-// camera path's steps during 1 to 14.
+// Where the camera stands and how far the tunnel has turned, as a viewer sees
+// them, through the tunnel's clock seconds (1 to 13; at 14 the end picture
+// erases it) at two frame rates.
+// The tunnel alone is in the frame, its picture bright in its first quarter
+// around and dim in the rest. In the first and the last frame of each clock
+// value:
+// - the end of the tunnel the camera faces shows as a black hole in the lit
+//   wall: every pixel well inside the outline of that end's rim, projected
+//   with the camera that the steps of the frames before put where it is
+//   (eye and look-at point), must be black, and every pixel well outside it
+//   lit;
+// - the wall is bright just inside the two edges of the bright quarter and
+//   dim just outside them, at the angles where the turn by 2 degrees a
+//   tunnel frame puts them.
+// Where the bright quarter lies on the unturned tunnel is the quadric's own
+// business: it is taken from the show's own first frame of 1, drawn from the
+// starting state (the camera at the origin on the axis, the spin at 0). The
+// frames of 0 must move nothing: the run's first frame of 1 must show the
+// same.
 TEST_F(ShowTest, CameraAndSpinMoveOnlyDuringTheTunnelScene) {
-  struct Steps {
-    double eyeX, eyeY, eyeZ;
-    bool moving;
-  };
-  auto stepsAt = [](int t) -> Steps {
-    if (t < 1 || t > 14) return {0, 0, 0, false};
-    if (t == 1) return {0, 0, 0.3, true};
-    if (t == 2) return {0, -0.1, 0.3, true};
-    if (t <= 7) return {0, 0, -0.3, true};
-    if (t == 8) return {-0.2, 0, -0.3, true};
-    return {0, 0, 0.3, true};
-  };
-  for (int fps : {1, kFramesPerSecond}) {
+  using show_testing::Matrix;
+  using show_testing::Vec3;
+  using show_testing::WindowPoint;
+  constexpr double kPi = 3.14159265358979323846;
+  constexpr Rgb kBright{255, 255, 255}, kDim{0, 0, 90};
+  {
+    std::vector<Rgb> texels = {kBright, kDim, kDim, kDim};
+    g_tunnelTexture = show_testing::MakeTexture(4, 1, texels);
+  }
+  for (GLuint* other : {&g_endTexture, &g_bannerTexture, &g_slideTexture1, &g_slideTexture2, &g_slideTexture3}) {
+    *other = MakeTexture(Rgb{0, 0, 0}, Rgb{0, 0, 0});
+  }
+  auto bright = [](const Rgb& c) { return c[0] > 128; };
+  auto dim = [](const Rgb& c) { return c[0] < 40 && c[2] > 40; };
+  auto dark = [](const Rgb& c) { return c[0] < 12 && c[1] < 12 && c[2] < 12; };
+
+  // The bright quarter's edges at spin 0, as angles about the tunnel's axis
+  // (counter-clockwise from +x, seen from +z): from the origin looking down
+  // -z, those are the angles on the screen around its middle.
+  double from = -1, to = -1;
+  {
+    ResetShowState();
+    g_showSeconds = 1.0f;
+    RenderFrame();
+    const Frame f = Read();
+    constexpr double kRadius = 90, kStep = 0.25;
+    auto brightAt = [&](double degrees) {
+      const double a = degrees * kPi / 180;
+      return bright(f.At(static_cast<int>(kWidth / 2.0 + kRadius * std::cos(a)),
+                         static_cast<int>(kHeight / 2.0 - kRadius * std::sin(a))));
+    };
+    for (double d = 0; d < 360; d += kStep) {
+      if (!brightAt(d - kStep) && brightAt(d)) from = d;
+      if (brightAt(d - kStep) && !brightAt(d)) to = d;
+    }
+    ASSERT_GE(from, 0) << "no bright part of the wall in the first frame";
+    ASSERT_GE(to, 0);
+    double width = std::fmod(to - from + 360, 360);
+    ASSERT_NEAR(width, 90, 2) << "the bright quarter, seen from the axis";
+  }
+
+  for (int fps : {10, kFramesPerSecond}) {
     SCOPED_TRACE("frames per second: " + std::to_string(fps));
     ResetShowState();
-    float ex = 0.0f, ey = 0.0f, ez = 0.0f, look = -70.0f, spin = 0.0f;
-    RunShow(kLastSecond, fps, [&](int t, int frame) {
-      const Steps s = stepsAt(t);
-      if (s.moving) {
-        ez = Stepped(ez, s.eyeZ);  // the z steps of 1, 2 and 9 on are +0.3, of 3 to 8 -0.3
-        ey = Stepped(ey, s.eyeY);
-        ex = Stepped(ex, s.eyeX);
-        spin += 2.0f;
-        look = Stepped(look, 0.2);
-      }
+    // The camera and the spin as the steps of the frames so far put them.
+    double ex = 0, ey = 0, ez = 0, look = -70, spin = 0;
+    int holesSeen = 0, wallPointsSeen = 0;
+    RunShow(14, fps, [&](int t, int frame) {
       const std::string where = "t " + std::to_string(t) + " frame " + std::to_string(frame);
-      EXPECT_EQ(g_eyeX, ex) << where;
-      EXPECT_EQ(g_eyeY, ey) << where;
-      EXPECT_EQ(g_eyeZ, ez) << where;
-      EXPECT_EQ(g_lookAtZ, look) << where;
-      EXPECT_EQ(g_spinAngle, spin) << where;
+      // From 14 on the end picture's clear erases the tunnel scene.
+      if (t >= 1 && t <= 13 && (frame == 0 || frame == fps - 1)) {
+        const Frame f = Read();
+        const Matrix camera = show_testing::LookAt({ex, ey, ez}, {0, 0, look}, {0, 1, 0});
+        const show_testing::WindowMap window{kWidth, kHeight};
+        // The rim of each end, 64 points round.
+        auto rim = [&](double z) {
+          std::vector<WindowPoint> points;
+          for (int i = 0; i < 64; ++i) {
+            const double a = 2 * kPi * i / 64;
+            points.push_back(window(camera, {10 * std::cos(a), 10 * std::sin(a), z}));
+          }
+          return points;
+        };
+        auto allInFront = [](const std::vector<WindowPoint>& ps, bool front) {
+          return std::all_of(ps.begin(), ps.end(), [&](const WindowPoint& p) { return p.inFront == front; });
+        };
+        const double farZ = look < ez ? -70 : 130;
+        const std::vector<WindowPoint> farEnd = rim(farZ), nearEnd = rim(look < ez ? 130 : -70);
+        // The end must lie within the projection's far plane (100) to show
+        // its own outline: the wall beyond that is cut away.
+        bool withinFarPlane = true;
+        for (int i = 0; i < 64; ++i) {
+          const double a = 2 * kPi * i / 64;
+          if (-camera.Apply({10 * std::cos(a), 10 * std::sin(a), farZ})[2] > 99) withinFarPlane = false;
+        }
+        if (withinFarPlane && allInFront(farEnd, true) && allInFront(nearEnd, false)) {
+          ++holesSeen;
+          int wrong = 0;
+          for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+              const double px = x + 0.5, py = y + 0.5;
+              bool inside = false;
+              double nearest = 1e9;
+              for (std::size_t i = 0, j = farEnd.size() - 1; i < farEnd.size(); j = i++) {
+                const WindowPoint &a = farEnd[i], &b = farEnd[j];
+                if ((a.y > py) != (b.y > py) && px < (b.x - a.x) * (py - a.y) / (b.y - a.y) + a.x) inside = !inside;
+                const double dx = b.x - a.x, dy = b.y - a.y;
+                const double u = std::clamp(((px - a.x) * dx + (py - a.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+                nearest = std::min(nearest, std::hypot(px - a.x - u * dx, py - a.y - u * dy));
+              }
+              if (nearest < 2.5) continue;
+              const Rgb c = f.At(x, y);
+              if (inside != dark(c)) ++wrong;
+            }
+          }
+          EXPECT_EQ(wrong, 0) << where << ": pixels on the wrong side of the tunnel's end, camera at (" << ex << ", "
+                              << ey << ", " << ez << ") looking at z " << look;
+        }
+        // Just inside and outside each edge of the bright quarter, on the
+        // wall 15 to 60 units ahead of the eye along the axis (well within
+        // the far plane).
+        const double ahead = look < ez ? -1 : 1;
+        for (double distance : {15.0, 30.0, 45.0, 60.0}) {
+          const double z = ez + ahead * distance;
+          if (z < -67 || z > 127) continue;
+          const struct {
+            double degrees;
+            bool isBright;
+          } marks[] = {{from + spin + 12, true}, {from + spin - 12, false}, {to + spin - 12, true},
+                       {to + spin + 12, false}};
+          for (const auto& m : marks) {
+            const double a = m.degrees * kPi / 180;
+            const WindowPoint p = window(camera, {10 * std::cos(a), 10 * std::sin(a), z});
+            if (!p.inFront || p.x < 3 || p.y < 3 || p.x > kWidth - 3 || p.y > kHeight - 3) continue;
+            ++wallPointsSeen;
+            const Rgb c = f.At(static_cast<int>(p.x), static_cast<int>(p.y));
+            EXPECT_TRUE(m.isBright ? bright(c) : dim(c))
+                << where << ": the wall at " << std::fmod(m.degrees, 360.0) << " degrees, z " << z << " should be "
+                << (m.isBright ? "bright" : "dim") << ", is " << Str(c) << " (spin " << spin << ")";
+          }
+        }
+      }
+      // The steps this frame made, seen in the next.
+      if (t >= 1 && t <= 14) {
+        if (t < 3) ez += 0.3;
+        if (t == 2) ey -= 0.1;
+        if (t > 2 && t < 9) ez -= 0.3;
+        if (t > 8) ez += 0.3;
+        if (t == 8) ex -= 0.2;
+        spin += 2;
+        look += 0.2;
+      }
     });
+    EXPECT_GE(holesSeen, 10) << "too few frames show the tunnel's end to judge the camera by";
+    EXPECT_GE(wallPointsSeen, 100);
   }
 }
 
