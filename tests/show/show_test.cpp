@@ -101,6 +101,10 @@ class ShowTest : public testing_support::GLTest {
   }
 
   void TearDown() override {
+    if (fontDc_ != nullptr) {
+      plat::DeleteDC(fontDc_);
+      g_deviceContext = savedDc_;
+    }
     g_model = savedModel_;
     model_.reset();
     if (g_quadric != nullptr) gluDeleteQuadric(g_quadric);
@@ -185,11 +189,39 @@ class ShowTest : public testing_support::GLTest {
     }
   }
 
+  // The outline font, built as the renderer's set-up builds it, on a device
+  // context of our own; the fixture gives the display window's back.
+  void UseOutlineFont() {
+    savedDc_ = g_deviceContext;
+    fontDc_ = plat::CreateCompatibleDC(nullptr);
+    ASSERT_NE(fontDc_, nullptr);
+    g_deviceContext = fontDc_;
+    BuildOutlineFont();
+    ASSERT_GT(g_glyphMetrics[static_cast<unsigned char>('F')].gmfCellIncX, 0.0f) << "no outline font here";
+  }
+
+  // Pixels near the top left (where the FPS line stands) of the colour `is`,
+  // and lit pixels anywhere below that.
+  template <typename Is>
+  static std::pair<int, int> TopLeftAndBelow(const Frame& f, Is is) {
+    int top = 0, below = 0;
+    for (int y = 0; y < f.height; ++y) {
+      for (int x = 0; x < f.width; ++x) {
+        const Rgb c = f.At(x, y);
+        if (y < f.height / 4 && x < f.width * 3 / 4 && is(c)) ++top;
+        if (y >= f.height / 4 && (c[0] | c[1] | c[2]) != 0) ++below;
+      }
+    }
+    return {top, below};
+  }
+  static bool Yellow(const Rgb& c) { return c[0] > 150 && c[1] > 150 && c[2] < 60; }
+
   static void MaybeSave(const Frame& f, const std::string& name) {
     show_testing::SaveFrameIfAsked(f.rgba, f.width, f.height, name);
   }
 
   GLuint modelTexture_ = 0;
+  plat::DeviceContext fontDc_ = nullptr, savedDc_ = nullptr;
   std::unique_ptr<LwoModel> model_;
   LwoModel* savedModel_ = nullptr;
 };
@@ -234,16 +266,36 @@ TEST_F(ShowTest, EachPictureShowsOnlyInItsClockValues) {
   }
 }
 
+// The frames of 0 show nothing, yet slide 1 is drawn in each (with its alpha
+// at -1, so it adds nothing). That it is drawn shows in the FPS line: its
+// glyphs take the texture left bound, so from the second frame of 0 on they
+// are tinted by slide 1's picture from the frame before. (That the frames of
+// 0 move no slide shows in SlidesFadeAndSlideByTheirStepsFrameByFrame, which
+// starts at 0.)
 TEST_F(ShowTest, OpensOnBlackBeforeTheFirstTick) {
   RunShow(0, kFramesPerSecond, [&](int, int frame) {
     EXPECT_EQ(Read().Brightest(), 0) << "frame " << frame;
   });
-  // Slide 1 was drawn all the same, with its alpha still at the start.
-  GLint bound = 0;
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-  EXPECT_EQ(static_cast<GLuint>(bound), g_slideTexture1);
-  EXPECT_EQ(g_slideAlpha1, -1.0f);
-  EXPECT_EQ(g_slideX1, -2.0f);
+
+  ASSERT_NO_FATAL_FAILURE(UseOutlineFont());
+  SetPictures(OnlyOneVisible(kSlide1));  // green; it leaves nothing bound
+  ResetShowState();
+  g_fpsToggleCount = 1;
+  auto green = [](const Rgb& c) { return c[0] < 20 && c[1] > 150 && c[2] < 20; };
+  RunShow(0, 3, [&](int, int frame) {
+    const Frame f = Read();
+    const auto [yellow, belowYellow] = TopLeftAndBelow(f, Yellow);
+    const auto [tinted, belowTinted] = TopLeftAndBelow(f, green);
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    EXPECT_EQ(belowYellow, 0);  // the line alone
+    if (frame == 0) {
+      EXPECT_GT(yellow, 50);  // nothing bound yet: the glyphs' own colour
+      EXPECT_EQ(tinted, 0);
+    } else {
+      EXPECT_GT(tinted, 50);  // slide 1's picture, bound in the frame before
+      EXPECT_EQ(yellow, 0);
+    }
+  });
 }
 
 // Looking along the tunnel's axis, its open end shows black in the middle,
@@ -637,28 +689,51 @@ TEST_F(ShowTest, ModelCopiesCoverTheTunnel) {
   const int x = static_cast<int>(kWidth / 2 + (1.0 / (10 * tanHalf * kWidth / kHeight)) * kWidth / 2);
   const int y = static_cast<int>(kHeight / 2 - (1.0 / (10 * tanHalf)) * kHeight / 2);
   EXPECT_TRUE(Near(f.At(x, y), Rgb{0, 180, 60})) << Str(f.At(x, y));
-  GLboolean blending = GL_TRUE;
-  glGetBooleanv(GL_BLEND, &blending);
-  EXPECT_EQ(blending, GL_TRUE);  // the slides after the scene switch it on again
+
+  // The copies leave blending off; the slides after the scene switch it on
+  // again: slide 1 at full weight over copy 1 adds its red to the model's
+  // colour instead of covering it.
+  Colours colours = StandardColours();
+  colours.a[kSlide1] = colours.b[kSlide1] = Rgb{120, 0, 0};
+  SetPictures(colours);
+  ResetShowState();
+  g_showSeconds = 1.0f;
+  g_slideAlpha1 = 1.0f;
+  RenderFrame();
+  const Rgb summed = Read().At(x, y);
+  EXPECT_TRUE(Near(summed, Rgb{120, 180, 60})) << Str(summed);
 }
 
+// With g_model null the scene draws the tunnel and nothing crashes, the
+// tunnel turns and the camera moves on from frame to frame all the same, and
+// the slides are drawn over it.
 TEST_F(ShowTest, MissingModelLeavesTunnelAndSlides) {
-  // g_model is null: the scene draws the tunnel and nothing crashes.
-  SetPictures(OnlyOneVisible(kTunnel));
+  Colours colours = OnlyOneVisible(kTunnel);
+  colours.a[kSlide1] = colours.b[kSlide1] = Rgb{120, 0, 0};
+  SetPictures(colours);
   g_showSeconds = 3.0f;
   RenderFrame();
-  EXPECT_GT(Read().Brightest(), 40);
-  EXPECT_EQ(g_spinAngle, 2.0f);
+  const Frame first = Read();
+  RenderFrame();
+  const Frame second = Read();
+  EXPECT_GT(first.Brightest(), 40);
+  EXPECT_NE(first.rgba, second.rgba) << "the scene stood still";
+  g_slideAlpha1 = 1.0f;
+  RenderFrame();
+  const Rgb middle = Read().At(kWidth / 2, kHeight / 2);
+  EXPECT_GE(middle[0], 118) << Str(middle);  // slide 1 over the tunnel's far end
 }
 
 // ------------------------------------------------------------------ FPS ---
 
+// The line's text, as drawn: g_fpsText is what the glyphs are made of (where
+// its ink lands is SceneGeometryTest's). Each line counts the frames since
+// the one before it, the frame that shows it included.
 TEST_F(ShowTest, FirstFpsLineCountsOneFrame) {
   g_fpsToggleCount = 1;
   ASSERT_GT(plat::script::Now(), 2000u);  // far above one second, as a real tick count is
   RenderFrame();
   EXPECT_STREQ(g_fpsText, "FPS: 1 [640 x 480, 32bpp]");
-  EXPECT_EQ(g_fpsFrameCount, 0.0f);
 
   // Five more frames within the second: the line stays; then one frame more
   // than a second after the update, counted with the frames before it.
@@ -672,21 +747,40 @@ TEST_F(ShowTest, FirstFpsLineCountsOneFrame) {
   g_colorBits = 16;
   RenderFrame();
   EXPECT_STREQ(g_fpsText, "FPS: 6 [1024 x 768, 16bpp]");
-  EXPECT_EQ(g_fpsFrameCount, 0.0f);
+
+  // And the count starts again from there: two frames, then one more than a
+  // second later.
+  RenderFrame();
+  RenderFrame();
+  plat::script::AdvanceClock(1100);
+  RenderFrame();
+  EXPECT_STREQ(g_fpsText, "FPS: 3 [1024 x 768, 16bpp]");
 }
 
+// Over black (t 0, white pictures, so the glyphs keep their yellow): the line
+// is there while the count of clicks is odd, and not while it is even; an odd
+// count counts every frame from the first, so the line after the first shows
+// them.
 TEST_F(ShowTest, FpsLineOnlyWhileToggleCountIsOdd) {
+  ASSERT_NO_FATAL_FAILURE(UseOutlineFont());
+  Colours white;
+  white.a.fill(Rgb{255, 255, 255});
+  white.b = white.a;
+  SetPictures(white);
   for (std::uint32_t toggles : {0u, 2u, 3u}) {
     SCOPED_TRACE("toggles: " + std::to_string(toggles));
     ResetShowState();
     g_fpsToggleCount = toggles;
     for (int i = 0; i < 3; ++i) RenderFrame();
+    const auto [yellow, below] = TopLeftAndBelow(Read(), Yellow);
+    EXPECT_EQ(below, 0);
     if (toggles % 2 == 1) {
-      EXPECT_STREQ(g_fpsText, "FPS: 1 [640 x 480, 32bpp]");
-      EXPECT_EQ(g_fpsFrameCount, 2.0f);
+      EXPECT_GT(yellow, 50);
+      plat::script::AdvanceClock(1100);
+      RenderFrame();
+      EXPECT_STREQ(g_fpsText, "FPS: 3 [640 x 480, 32bpp]");
     } else {
-      EXPECT_STREQ(g_fpsText, "");
-      EXPECT_EQ(g_fpsFrameCount, 0.0f);
+      EXPECT_EQ(yellow, 0);
     }
   }
 }
@@ -695,11 +789,7 @@ TEST_F(ShowTest, FpsLineOnlyWhileToggleCountIsOdd) {
 // the black of t 0, and nothing of them with the overlay off. The glyphs take
 // the texture left bound (here white pictures, so they stay yellow).
 TEST_F(ShowTest, FpsLineIsDrawnInYellowNearTheTopLeft) {
-  plat::DeviceContext savedDc = g_deviceContext;
-  g_deviceContext = plat::CreateCompatibleDC(nullptr);
-  ASSERT_NE(g_deviceContext, nullptr);
-  BuildOutlineFont();
-  ASSERT_GT(g_glyphMetrics[static_cast<unsigned char>('F')].gmfCellIncX, 0.0f) << "no outline font here";
+  ASSERT_NO_FATAL_FAILURE(UseOutlineFont());
   Colours white;
   white.a.fill(Rgb{255, 255, 255});
   white.b = white.a;
@@ -730,8 +820,6 @@ TEST_F(ShowTest, FpsLineIsDrawnInYellowNearTheTopLeft) {
     EXPECT_EQ(litBelow, 0);
     MaybeSave(f, "fps_" + std::to_string(toggles));
   }
-  plat::DeleteDC(g_deviceContext);
-  g_deviceContext = savedDc;
 }
 
 // -------------------------------------------------------------- pictures ---
