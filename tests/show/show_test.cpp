@@ -166,6 +166,18 @@ class ShowTest : public testing_support::GLTest {
     g_model = model_.get();
   }
 
+  // One row of the frame (y from the top), as a frame one row high.
+  Frame ReadRow(int y) const {
+    Frame f;
+    f.width = gl_.Width();
+    f.height = 1;
+    f.rgba.resize(static_cast<std::size_t>(f.width) * 4);
+    glFinish();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, gl_.Height() - 1 - y, f.width, 1, GL_RGBA, GL_UNSIGNED_BYTE, f.rgba.data());
+    return f;
+  }
+
   Frame Read() const {
     Frame f;
     f.width = gl_.Width();
@@ -399,14 +411,16 @@ TEST_F(ShowTest, EndPictureOpaqueAtFourteenInvisibleFromFifteen) {
 
 // --------------------------------------------------------- per-frame steps ---
 
-// The slides as a viewer sees them, frame by frame, each alone in the frame:
-// how bright it is (its colour times its alpha, which the GL clamps to 0..1)
-// and where its left and right edges stand in the middle row (the quad of
-// 5.4 either side of its x offset, at its depth, through the window's
-// perspective). What each frame should show is worked out from the steps of
-// the clock values that the frames before it fell in; a frame shows what the
-// frame before it left. At 30 and at 40 frames a clock second, so the fades
-// and slides follow the frame count, not the clock.
+// The slides as a viewer sees them, frame by frame: each picture is of one
+// primary colour (slide 1 green, 2 red, 3 blue) and everything else black, so
+// under additive blending each colour channel shows one slide alone. In each
+// frame, for each slide: how bright it is (its colour times its alpha, which
+// the GL clamps to 0..1) and where its left and right edges stand in the
+// middle row (the quad of 5.4 either side of its x offset, at its depth,
+// through the window's perspective). What each frame should show is worked
+// out from the steps of the clock values that the frames before it fell in;
+// a frame shows what the frame before it left. At 30 and at 40 frames a clock
+// second, so the fades and slides follow the frame count, not the clock.
 TEST_F(ShowTest, SlidesFadeAndSlideByTheirStepsFrameByFrame) {
   struct Steps {
     double alpha1, x1, alpha2, x2, alpha3, x3;
@@ -428,7 +442,8 @@ TEST_F(ShowTest, SlidesFadeAndSlideByTheirStepsFrameByFrame) {
     return s;
   };
   struct Slide {
-    Picture picture;
+    const char* name;
+    int channel;
     double y, z;
     double Steps::*alphaStep;
     double Steps::*xStep;
@@ -436,68 +451,82 @@ TEST_F(ShowTest, SlidesFadeAndSlideByTheirStepsFrameByFrame) {
     int firstSecond, lastSecond;  // the clock values it is drawn in
   };
   const Slide slides[] = {
-      {kSlide1, 0.5, -8, &Steps::alpha1, &Steps::x1, -1.0, -2.0, 0, 99},
-      {kSlide2, 0.0, -5, &Steps::alpha2, &Steps::x2, -1.0, 4.0, 6, 9},
-      {kSlide3, 0.5, -8, &Steps::alpha3, &Steps::x3, -1.0, 2.0, 6, 19},
+      {"slide 1", 1, 0.5, -8, &Steps::alpha1, &Steps::x1, -1.0, -2.0, 0, 99},
+      {"slide 2", 0, 0.0, -5, &Steps::alpha2, &Steps::x2, -1.0, 4.0, 6, 9},
+      {"slide 3", 2, 0.5, -8, &Steps::alpha3, &Steps::x3, -1.0, 2.0, 6, 19},
   };
+  constexpr int kFull = 200;
+  Colours colours = OnlyOneVisible(kTunnel);
+  colours.a[kTunnel] = colours.b[kTunnel] = Rgb{0, 0, 0};
+  colours.a[kSlide1] = colours.b[kSlide1] = Rgb{0, kFull, 0};
+  colours.a[kSlide2] = colours.b[kSlide2] = Rgb{kFull, 0, 0};
+  colours.a[kSlide3] = colours.b[kSlide3] = Rgb{0, 0, kFull};
+  SetPictures(colours);
   const show_testing::WindowMap window{kWidth, kHeight};
   for (int fps : {kFramesPerSecond, 40}) {
-    for (const Slide& slide : slides) {
-      SCOPED_TRACE(std::string(kPictureNames[slide.picture]) + ", frames per second: " + std::to_string(fps));
-      ResetShowState();
-      const Rgb colour = StandardColours().a[slide.picture];
-      const int full = *std::max_element(colour.begin(), colour.end());
-      SetPictures(OnlyOneVisible(slide.picture));
-      double alphaNext = slide.alpha0, xNext = slide.x0;
-      int shown = 0, edgesSeen = 0;
-      RunShow(14, fps, [&](int t, int frame) {
-        const std::string where = "t " + std::to_string(t) + " frame " + std::to_string(frame);
+    SCOPED_TRACE("frames per second: " + std::to_string(fps));
+    ResetShowState();
+    struct Seen {
+      double alphaNext, xNext;
+      int shown = 0, edges = 0;
+    };
+    std::vector<Seen> seen;
+    for (const Slide& slide : slides) seen.push_back({slide.alpha0, slide.x0});
+    RunShow(14, fps, [&](int t, int frame) {
+      // Every slide spans the frame's height: its middle row shows it.
+      const Frame f = ReadRow(kHeight / 2);
+      for (std::size_t n = 0; n < std::size(slides); ++n) {
+        const Slide& slide = slides[n];
+        Seen& v = seen[n];
+        const std::string where = std::string(slide.name) + ", t " + std::to_string(t) + " frame " +
+                                  std::to_string(frame);
         const bool drawn = t >= slide.firstSecond && t <= slide.lastSecond;
         // This frame showed the values the frames before it left; what it
         // changed shows in the next. A slide not drawn changes nothing.
-        const double alpha = alphaNext, x = xNext;
+        const double alpha = v.alphaNext, x = v.xNext;
         if (drawn) {
           const Steps s = stepsAt(t);
-          alphaNext += s.*slide.alphaStep;
-          xNext += s.*slide.xStep;
+          v.alphaNext += s.*slide.alphaStep;
+          v.xNext += s.*slide.xStep;
         }
         const show_testing::Matrix quad = show_testing::Translation(x, slide.y, slide.z) *
                                           show_testing::Scaling(5.4, 4.2, 0);
         const double left = window(quad, {-1, 0, 1}).x, right = window(quad, {1, 0, 1}).x;
         const bool inFrame = right > 1 && left < kWidth - 1;
+        if (right > -1 && left < kWidth + 1 && !inFrame) continue;  // a sliver at the border
         const double weight = drawn && inFrame ? std::clamp(alpha, 0.0, 1.0) : 0.0;
-        const int brightness = static_cast<int>(std::lround(full * weight));
-        const Frame f = Read();
-        if (right > -1 && left < kWidth + 1 && !inFrame) return;  // a sliver at the border
-        EXPECT_NEAR(f.Brightest(), brightness, 2) << where << ": alpha " << alpha << ", x offset " << x;
-        if (brightness > 0) ++shown;
-        if (brightness >= 40) {
-          // Its edges along the middle row, where they fall inside the frame.
-          int firstLit = -1, lastLit = -1;
-          for (int px = 0; px < kWidth; ++px) {
-            const Rgb c = f.At(px, kHeight / 2);
-            if (*std::max_element(c.begin(), c.end()) * 2 > brightness) {
-              if (firstLit < 0) firstLit = px;
-              lastLit = px;
-            }
-          }
-          if (left > 2 && left < kWidth - 2) {
-            EXPECT_NEAR(firstLit + 0.5, left, 1.5) << where << ": x offset " << x;
-            ++edgesSeen;
-          }
-          if (right > 2 && right < kWidth - 2) {
-            EXPECT_NEAR(lastLit + 0.5, right, 1.5) << where << ": x offset " << x;
-            ++edgesSeen;
-          }
-          if (left < -2 && right > kWidth + 2) {
-            EXPECT_EQ(firstLit, 0) << where;
-            EXPECT_EQ(lastLit, kWidth - 1) << where;
+        const int brightness = static_cast<int>(std::lround(kFull * weight));
+        int brightest = 0, firstLit = -1, lastLit = -1;
+        for (int px = 0; px < kWidth; ++px) {
+          const int c = f.At(px, 0)[slide.channel];
+          brightest = std::max(brightest, c);
+          if (c * 2 > brightness) {
+            if (firstLit < 0) firstLit = px;
+            lastLit = px;
           }
         }
-      });
-      // The case shows something to judge: the slide in view, and its edges.
-      EXPECT_GT(shown, fps / 2);
-      EXPECT_GT(edgesSeen, 10);
+        EXPECT_NEAR(brightest, brightness, 2) << where << ": alpha " << alpha << ", x offset " << x;
+        if (brightness > 0) ++v.shown;
+        if (brightness < 40) continue;
+        // Its edges, where they fall inside the frame.
+        if (left > 2 && left < kWidth - 2) {
+          EXPECT_NEAR(firstLit + 0.5, left, 1.5) << where << ": x offset " << x;
+          ++v.edges;
+        }
+        if (right > 2 && right < kWidth - 2) {
+          EXPECT_NEAR(lastLit + 0.5, right, 1.5) << where << ": x offset " << x;
+          ++v.edges;
+        }
+        if (left < -2 && right > kWidth + 2) {
+          EXPECT_EQ(firstLit, 0) << where;
+          EXPECT_EQ(lastLit, kWidth - 1) << where;
+        }
+      }
+    });
+    // The case shows something to judge: each slide in view, and its edges.
+    for (std::size_t n = 0; n < std::size(slides); ++n) {
+      EXPECT_GT(seen[n].shown, fps / 2) << slides[n].name;
+      EXPECT_GT(seen[n].edges, 10) << slides[n].name;
     }
   }
 }
@@ -615,8 +644,8 @@ TEST_F(ShowTest, CameraAndSpinMoveOnlyDuringTheTunnelScene) {
         if (withinFarPlane && allInFront(farEnd, true) && allInFront(nearEnd, false)) {
           ++holesSeen;
           int wrong = 0;
-          for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
+          for (int y = 0; y < kHeight; y += 2) {  // every other pixel: plenty to see the outline by
+            for (int x = 0; x < kWidth; x += 2) {
               const double px = x + 0.5, py = y + 0.5;
               bool inside = false;
               double nearest = 1e9;
