@@ -12,11 +12,13 @@
 //   and textures of our own made the way the show's loaders make them
 //   (internal format 3 from RGBA texels; GLU's mipmaps from RGB ones for the
 //   model). The frames are those where each effect is on screen: every slide
-//   fading in, slides 1 and 3 fading out, the banner, every model copy, the
-//   FPS line, the end picture. For each, show_manifest.txt names what it
-//   shows, worked out from the show's own state as the frame is drawn (the
-//   slides' alpha, each model copy's place and size on screen), so the test
-//   can tell that the frames it compares cover every effect.
+//   fading in, the banner, every model copy, the FPS line, the end picture,
+//   and the moments slides 1 and 3 fade out (by then both have slid out of
+//   the 4:3 view, so the show never has a fade-out on screen). For each,
+//   show_manifest.txt names what it shows, worked out from the show's own
+//   state as the frame is drawn (each slide's alpha and the share of the
+//   picture its quad covers, each model copy's bounding radius on screen), so
+//   the test can tell that the frames it compares cover every effect.
 // - lists_compiled / lists_direct: the same drawing once through display lists
 //   (nested, called through a list base, with glPushAttrib/glPopAttrib round
 //   the base, colours and transforms inside) and once as plain calls.
@@ -303,6 +305,7 @@ void TearDownShow() {
 // frame starts (RenderFrame draws with it, then steps it on).
 struct FrameEffects {
   float slideAlpha[3];  // the alpha each slide is drawn with (GL clamps it), -1 when not drawn
+  float slideCover[3];  // the share of the picture each slide's quad covers
   bool banner;
   bool fpsLine;
   bool endPicture;
@@ -318,7 +321,19 @@ FrameEffects EffectsOf(float t) {
   FrameEffects e{};
   const float alphas[3] = {g_slideAlpha1, g_slideAlpha2, g_slideAlpha3};
   const bool drawn[3] = {true, t > 5.0f && t < 10.0f, t > 5.0f && t < 20.0f};
-  for (int i = 0; i < 3; ++i) e.slideAlpha[i] = drawn[i] ? std::min(std::max(alphas[i], 0.0f), 1.0f) : -1.0f;
+  // Each slide's quad, as frame.cpp places it: 5.4 x 4.2 either side of
+  // (x, y) at depth z, against the view's half sizes at that depth.
+  const float places[3][3] = {{g_slideX1, 0.5f, 8.0f}, {g_slideX2, 0.0f, 5.0f}, {g_slideX3, 0.5f, 8.0f}};
+  const float tangent = std::tan(22.5f * 3.14159265f / 180.0f);
+  const float aspect = static_cast<float>(g_width) / static_cast<float>(g_height);
+  for (int i = 0; i < 3; ++i) {
+    e.slideAlpha[i] = drawn[i] ? std::min(std::max(alphas[i], 0.0f), 1.0f) : -1.0f;
+    const float halfH = places[i][2] * tangent;
+    const float halfW = halfH * aspect;
+    const float w = std::max(0.0f, std::min(places[i][0] + 5.4f, halfW) - std::max(places[i][0] - 5.4f, -halfW));
+    const float h = std::max(0.0f, std::min(places[i][1] + 4.2f, halfH) - std::max(places[i][1] - 4.2f, -halfH));
+    e.slideCover[i] = drawn[i] ? w * h / (4.0f * halfW * halfH) : 0.0f;
+  }
   e.banner = t > 4.0f && static_cast<double>(t) < 5.5;
   e.fpsLine = g_fpsToggleCount % 2u == 1u && g_fpsText[0] != '\0';
   e.endPicture = t > 13.0f;
@@ -352,8 +367,10 @@ FrameEffects EffectsOf(float t) {
 
 std::string Describe(const FrameEffects& e) {
   char text[256];
-  std::snprintf(text, sizeof text, "slides %.3f %.3f %.3f banner %d fps %d end %d copies %.1f %.1f %.1f %.1f %.1f %.1f",
-                e.slideAlpha[0], e.slideAlpha[1], e.slideAlpha[2], e.banner ? 1 : 0, e.fpsLine ? 1 : 0,
+  std::snprintf(text, sizeof text,
+                "slides %.3f/%.2f %.3f/%.2f %.3f/%.2f banner %d fps %d end %d copies %.1f %.1f %.1f %.1f %.1f %.1f",
+                e.slideAlpha[0], e.slideCover[0], e.slideAlpha[1], e.slideCover[1], e.slideAlpha[2], e.slideCover[2],
+                e.banner ? 1 : 0, e.fpsLine ? 1 : 0,
                 e.endPicture ? 1 : 0, e.copyRadius[0], e.copyRadius[1], e.copyRadius[2], e.copyRadius[3],
                 e.copyRadius[4], e.copyRadius[5]);
   return text;
@@ -372,8 +389,9 @@ void ShowScenes() {
   // One run from t = 0 at the show's 60 frames a clock value; the clock and
   // the tick count move only between frames, as in the main loop (the tick
   // count at 60 frames a second, so the FPS line says 60 from second 1 on).
-  // The frames: a slide fading (1 in at second 1 and out at 5, 2 in at 6, 3
-  // in at 7 and out at 11), the banner (second 5), every model copy at a size
+  // The frames: a slide fading (1 in at second 1 and out, off screen, at 5;
+  // 2 in at 6; 3 in at 7 and out, off screen, at 11), the banner (second 5),
+  // every model copy at a size
   // a viewer sees (the near ones at seconds 1, 3, 8 and 12, the far ones
   // small), the FPS line (in all), the end picture (14).
   struct Shot {

@@ -157,20 +157,22 @@ function markedPpm(a, result) {
   return Buffer.concat([Buffer.from(`P6\n${a.width} ${a.height}\n255\n`, 'latin1'), rgb]);
 }
 
-// The show frames' manifest: per frame the slides' alpha (-1 when not
-// drawn), banner, FPS line, end picture, each model copy's radius on screen.
+// The show frames' manifest: per frame each slide's alpha (-1 when not
+// drawn) and the share of the picture it covers, banner, FPS line, end
+// picture, each model copy's bounding radius on screen in pixels.
 function parseManifest(text) {
   const frames = new Map();
   for (const line of text.split('\n').filter((l) => l.trim() !== '')) {
-    const m = line.match(/^(show_(\d+)_\d+) slides (\S+) (\S+) (\S+) banner (\d) fps (\d) end (\d) copies((?: \S+){6})$/);
+    const m = line.match(/^(show_(\d+)_\d+) slides (\S+)\/(\S+) (\S+)\/(\S+) (\S+)\/(\S+) banner (\d) fps (\d) end (\d) copies((?: \S+){6})$/);
     assert.ok(m, `manifest line: ${line}`);
     frames.set(m[1], {
       second: Number(m[2]),
-      slides: [Number(m[3]), Number(m[4]), Number(m[5])],
-      banner: m[6] === '1',
-      fps: m[7] === '1',
-      end: m[8] === '1',
-      copies: m[9].trim().split(' ').map(Number),
+      slides: [Number(m[3]), Number(m[5]), Number(m[7])],
+      cover: [Number(m[4]), Number(m[6]), Number(m[8])],
+      banner: m[9] === '1',
+      fps: m[10] === '1',
+      end: m[11] === '1',
+      copies: m[12].trim().split(' ').map(Number),
     });
   }
   return frames;
@@ -220,13 +222,15 @@ after(async () => {
 test('the show\'s frames compared hold every effect on screen', () => {
   const frames = [...manifest.entries()];
   for (const [name] of frames) assert.ok(native.has(name), `no picture of ${name}`);
-  const fading = (slide, when) => frames.some(([, f]) => when(f.second) && f.slides[slide] >= 0.25 && f.slides[slide] <= 0.75);
+  // A slide half faded in over at least a third of the picture. (Slides 1
+  // and 3 fade out only once they have slid out of view: no frame of the
+  // show has a fade-out on screen.)
+  const fading = (slide) => frames.some(([, f]) => f.slides[slide] >= 0.25 && f.slides[slide] <= 0.75 &&
+                                                   f.cover[slide] >= 0.33);
   const missing = [];
-  if (!fading(0, (t) => t < 3)) missing.push('slide 1 fading in');
-  if (!fading(0, (t) => t > 4)) missing.push('slide 1 fading out');
-  if (!fading(1, () => true)) missing.push('slide 2 fading in');
-  if (!fading(2, (t) => t < 10)) missing.push('slide 3 fading in');
-  if (!fading(2, (t) => t > 10)) missing.push('slide 3 fading out');
+  for (let k = 0; k < 3; ++k) {
+    if (!fading(k)) missing.push(`slide ${k + 1} fading in on screen`);
+  }
   if (!frames.some(([, f]) => f.banner)) missing.push('the banner');
   if (!frames.some(([, f]) => f.end)) missing.push('the end picture');
   if (!frames.every(([, f]) => f.fps)) missing.push('the FPS line in every frame');
