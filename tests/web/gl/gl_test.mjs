@@ -22,14 +22,17 @@
 // no such neighbour). Pixels unexplained either way are gathered into
 // 8-connected patches; a picture matches when no patch is larger than
 // kLargestPatch pixels and all of them together are at most kUnexplained
-// pixels. Seen here at 320 x 240 (SwiftShader on WebGL 2 and 1): the largest
-// patch at most SEEN_PATCH pixels, at most SEEN_TOTAL unexplained in a frame
-// (the far end of the tunnel, where its texture is sampled sparsely). The
-// faults made by hand to see them fail, each of them well past these bounds:
-// one model copy not drawn (the smallest copy the frames hold: 16 pixels), the
-// model drawn with the tunnel's texture, no FPS line, a slide blended with
-// GL_ONE_MINUS_SRC_ALPHA, a normal given before glBegin lost, glPopAttrib not
-// restoring the colour.
+// pixels. Seen here at 320 x 240, SwiftShader on WebGL 2 and 1 alike: the
+// largest patch 2 pixels, at most 17 unexplained in a frame (single pixels at
+// the tunnel's far end, where its texture is sampled sparsely). The faults
+// made by hand to see them fail, each far past these bounds: the smallest
+// model copy on screen not drawn (the fourth, at z = 40: patches of 14 to 60
+// pixels in four frames), the model
+// drawn with the tunnel's texture (patches of 180 to 1,500), no FPS line
+// (about 900 pixels a frame), slide 1 blended with GL_ONE_MINUS_SRC_ALPHA
+// (the whole frame while it fades in), a normal given before glBegin lost
+// and glPopAttrib not restoring the current colour (whole quads, 3,364
+// pixels each), the layer's flush before a swap left out (the last quad).
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { promises as fs, writeFileSync } from 'node:fs';
