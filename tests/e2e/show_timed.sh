@@ -41,7 +41,7 @@ gone=$(e2e_seen "$LOG" gone)
 tunnel=$(e2e_seen "$LOG" tunnel)
 end=$(e2e_seen "$LOG" end "$tunnel")
 black=$(e2e_seen "$LOG" black "$end")
-echo "first frame $first; tunnel +$(e2e_seconds "$first" "$tunnel") s; end picture +$(e2e_seconds "$first" "$end") s;" \
+echo "first picture $first; tunnel +$(e2e_seconds "$first" "$tunnel") s; end picture +$(e2e_seconds "$first" "$end") s;" \
   "black +$(e2e_seconds "$first" "$black") s; window gone +$(e2e_seconds "$first" "$gone") s"
 [ -n "$first" ] || e2e_fail "the show window never drew a frame"
 [ -n "$tunnel" ] || e2e_fail "the tunnel never showed"
@@ -50,7 +50,7 @@ echo "first frame $first; tunnel +$(e2e_seconds "$first" "$tunnel") s; end pictu
 
 # The whole show.
 e2e_between "$first" "$gone" 14 19 ||
-  e2e_fail "the show lasted $(e2e_seconds "$first" "$gone") s from its first frame, not 14 to 19 s"
+  e2e_fail "the show lasted $(e2e_seconds "$first" "$gone") s from its window's first picture, not 14 to 19 s"
 
 # What each screenshot shows, in order: black until the tunnel, the tunnel
 # until the end picture, the end picture until black, black until the end.
@@ -64,15 +64,22 @@ awk -v tunnel="$tunnel" -v end="$end" -v black="$black" '
 # The scenes at their seconds. A screenshot sees a change up to 40 ms (more on
 # a loaded machine) after it; the bounds leave half a second either side, and
 # the upper ones a further second for a tick the machine merged.
-# Without the opening black (a set-up of over a second) the tunnel's first
-# frame is no tick of its own and the first interval is not judged.
-if awk -v f="$first" -v t="$tunnel" 'BEGIN {exit !(t - f > 0.1)}'; then
+# The opening: the window is black from its first picture, and the program
+# draws black frames (t = 0) until the first tick, a second after the clock
+# started, shortly before the window was shown. Only a set-up of over a
+# second draws none: its ticks merge and the first frame is at t = 1, after
+# a second or more of the black window; the first interval is then no tick's
+# and is not judged.
+opening=$(awk -v t="$tunnel" '$1 == "shot" && $2 < t {f = $3} END {printf "%d", f - 1}' "$LOG")
+if [ "$opening" -ge 5 ]; then
   e2e_between "$first" "$tunnel" 0.05 1.5 ||
-    e2e_fail "the tunnel came $(e2e_seconds "$first" "$tunnel") s after the first (black) frame, not within the first second"
+    e2e_fail "the tunnel came $(e2e_seconds "$first" "$tunnel") s after the window's first picture, not within the first second"
   e2e_between "$tunnel" "$end" 12.5 14.5 ||
     e2e_fail "the end picture came $(e2e_seconds "$tunnel" "$end") s after the tunnel, not 13 s (ticks 1 and 14)"
+elif e2e_between "$first" "$tunnel" 0.9 3; then
+  echo "no black frame was drawn, after a set-up of $(e2e_seconds "$first" "$tunnel") s: ticks 1 to 14 not timed"
 else
-  echo "the first frame already showed the tunnel (a set-up of over a second): ticks 1 to 14 not timed"
+  e2e_fail "the show did not open on black: $opening frames drawn before the tunnel, $(e2e_seconds "$first" "$tunnel") s after the window's first picture"
 fi
 e2e_between "$end" "$black" 0.5 2.0 ||
   e2e_fail "the end picture showed for $(e2e_seconds "$end" "$black") s, not 1 s (ticks 14 and 15)"
