@@ -18,7 +18,8 @@
 #   would take 32 s.
 # - Frames are bounded from above only: under Xvfb the display reports no
 #   refresh rate, so the backend hands the frame pacer 60 Hz: at most 60
-#   frames a second over the show, and over any 2 s of it.
+#   frames a second over the show, and over any 2 s of it (by the X server's
+#   time stamps).
 # Times are judged from what the window shows (DAMAGE events and XGetImage),
 # never from the program's state. Runs alone (RUN_SERIAL): it bounds time.
 source "$(dirname "$0")/lib.sh"
@@ -29,7 +30,7 @@ LOG="$E2E_TMP/watch.log"
 e2e_start_show
 
 dialog=$(e2e_wait_window PeloramA) || e2e_fail "no setup dialog"
-e2e_watch_show "$LOG" --every 40 --timeout 120 --end "$E2E_TMP/end.rgb" "$E2E_END_AREA"
+e2e_watch_show "$LOG" --every 40 --span 2000 --timeout 120 --end "$E2E_TMP/end.rgb" "$E2E_END_AREA"
 e2e_key "$dialog" Return
 e2e_watch_wait "$LOG" 120
 e2e_wait_exit 30 "the program did not end after its window went"
@@ -87,24 +88,17 @@ e2e_between "$black" "$gone" 0.5 2.5 ||
   e2e_fail "the window went $(e2e_seconds "$black" "$gone") s after the end picture's black, not 1 s (ticks 15 and 16)"
 
 # Frames: no more than the pacer's 60 a second over the whole show, nor over
-# any 2 s or more between two screenshots. Xvfb and the watcher, on a loaded
-# machine, may take in a run of frames late and at once, so a span's count is
-# off by a few frames at either end: 4 frames of slack over a span (an
+# any 2 s of it by the X server's time stamps of the drawing (121 frames can
+# start and end a 2 s span at 60 Hz; the server stamps the requests it takes
+# in at one wake-up alike, so a loaded machine adds a few: 4 more allowed. An
 # unpaced llvmpipe draws several hundred a second here).
-awk -v first="$first" '
-  $1 == "shot" {t[n] = $2; f[n] = $3; n++}
+most=$(awk '$1 == "most" {print $2}' "$LOG")
+awk -v first="$first" -v most="$most" '
   $1 == "gone" {total = $3; last = $2}
   END {
-    for (i = 0; i < n; i++) {
-      for (j = i + 1; j < n && t[j] - t[i] < 2; j++) {}
-      if (j < n && f[j] - f[i] > 60 * (t[j] - t[i]) + 4) {
-        printf "%d frames in the %.2f s from %s: over 60 a second\n", f[j] - f[i], t[j] - t[i], t[i]; exit 1
-      }
-      if (j < n && (f[j] - f[i]) / (t[j] - t[i]) > most) most = (f[j] - f[i]) / (t[j] - t[i])
-    }
     rate = total / (last - first)
-    printf "%d frames in %.2f s: %.1f a second (the most over 2 s: %.1f)\n", total, last - first, rate, most
-    exit !(rate <= 61)
+    printf "%d frames in %.2f s: %.1f a second; the most within 2 s: %s\n", total, last - first, rate, most
+    exit !(rate <= 61 && most != "" && most <= 125)
   }' "$LOG" >"$E2E_TMP/frames"
 status=$?
 cat "$E2E_TMP/frames"
