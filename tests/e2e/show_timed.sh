@@ -18,7 +18,8 @@
 #   would take 32 s.
 # - Frames are bounded from above only: under Xvfb the display reports no
 #   refresh rate, so the backend hands the frame pacer 60 Hz: at most 60
-#   frames a second over the show, and over any 2 s of it.
+#   frames a second over the show, and over any 2 s of it (by the X server's
+#   time stamps).
 # Times are judged from what the window shows (DAMAGE events and XGetImage),
 # never from the program's state. Runs alone (RUN_SERIAL): it bounds time.
 source "$(dirname "$0")/lib.sh"
@@ -29,7 +30,7 @@ LOG="$E2E_TMP/watch.log"
 e2e_start_show
 
 dialog=$(e2e_wait_window PeloramA) || e2e_fail "no setup dialog"
-e2e_watch_show "$LOG" --every 40 --timeout 120 --end "$E2E_TMP/end.rgb" "$E2E_END_AREA"
+e2e_watch_show "$LOG" --every 40 --span 2000 --timeout 120 --end "$E2E_TMP/end.rgb" "$E2E_END_AREA"
 e2e_key "$dialog" Return
 e2e_watch_wait "$LOG" 120
 e2e_wait_exit 30 "the program did not end after its window went"
@@ -41,7 +42,7 @@ gone=$(e2e_seen "$LOG" gone)
 tunnel=$(e2e_seen "$LOG" tunnel)
 end=$(e2e_seen "$LOG" end "$tunnel")
 black=$(e2e_seen "$LOG" black "$end")
-echo "first frame $first; tunnel +$(e2e_seconds "$first" "$tunnel") s; end picture +$(e2e_seconds "$first" "$end") s;" \
+echo "first picture $first; tunnel +$(e2e_seconds "$first" "$tunnel") s; end picture +$(e2e_seconds "$first" "$end") s;" \
   "black +$(e2e_seconds "$first" "$black") s; window gone +$(e2e_seconds "$first" "$gone") s"
 [ -n "$first" ] || e2e_fail "the show window never drew a frame"
 [ -n "$tunnel" ] || e2e_fail "the tunnel never showed"
@@ -50,7 +51,7 @@ echo "first frame $first; tunnel +$(e2e_seconds "$first" "$tunnel") s; end pictu
 
 # The whole show.
 e2e_between "$first" "$gone" 14 19 ||
-  e2e_fail "the show lasted $(e2e_seconds "$first" "$gone") s from its first frame, not 14 to 19 s"
+  e2e_fail "the show lasted $(e2e_seconds "$first" "$gone") s from its window's first picture, not 14 to 19 s"
 
 # What each screenshot shows, in order: black until the tunnel, the tunnel
 # until the end picture, the end picture until black, black until the end.
@@ -64,15 +65,22 @@ awk -v tunnel="$tunnel" -v end="$end" -v black="$black" '
 # The scenes at their seconds. A screenshot sees a change up to 40 ms (more on
 # a loaded machine) after it; the bounds leave half a second either side, and
 # the upper ones a further second for a tick the machine merged.
-# Without the opening black (a set-up of over a second) the tunnel's first
-# frame is no tick of its own and the first interval is not judged.
-if awk -v f="$first" -v t="$tunnel" 'BEGIN {exit !(t - f > 0.1)}'; then
+# The opening: the window is black from its first picture, and the program
+# draws black frames (t = 0) until the first tick, a second after the clock
+# started, shortly before the window was shown. Only a set-up of over a
+# second draws none: its ticks merge and the first frame is at t = 1, after
+# a second or more of the black window; the first interval is then no tick's
+# and is not judged.
+opening=$(awk -v t="$tunnel" '$1 == "shot" && $2 < t {f = $3} END {printf "%d", f - 1}' "$LOG")
+if [ "$opening" -ge 5 ]; then
   e2e_between "$first" "$tunnel" 0.05 1.5 ||
-    e2e_fail "the tunnel came $(e2e_seconds "$first" "$tunnel") s after the first (black) frame, not within the first second"
+    e2e_fail "the tunnel came $(e2e_seconds "$first" "$tunnel") s after the window's first picture, not within the first second"
   e2e_between "$tunnel" "$end" 12.5 14.5 ||
     e2e_fail "the end picture came $(e2e_seconds "$tunnel" "$end") s after the tunnel, not 13 s (ticks 1 and 14)"
+elif e2e_between "$first" "$tunnel" 0.9 3; then
+  echo "no black frame was drawn, after a set-up of $(e2e_seconds "$first" "$tunnel") s: ticks 1 to 14 not timed"
 else
-  echo "the first frame already showed the tunnel (a set-up of over a second): ticks 1 to 14 not timed"
+  e2e_fail "the show did not open on black: $opening frames drawn before the tunnel, $(e2e_seconds "$first" "$tunnel") s after the window's first picture"
 fi
 e2e_between "$end" "$black" 0.5 2.0 ||
   e2e_fail "the end picture showed for $(e2e_seconds "$end" "$black") s, not 1 s (ticks 14 and 15)"
@@ -80,24 +88,17 @@ e2e_between "$black" "$gone" 0.5 2.5 ||
   e2e_fail "the window went $(e2e_seconds "$black" "$gone") s after the end picture's black, not 1 s (ticks 15 and 16)"
 
 # Frames: no more than the pacer's 60 a second over the whole show, nor over
-# any 2 s or more between two screenshots. Xvfb and the watcher, on a loaded
-# machine, may take in a run of frames late and at once, so a span's count is
-# off by a few frames at either end: 4 frames of slack over a span (an
+# any 2 s of it by the X server's time stamps of the drawing (121 frames can
+# start and end a 2 s span at 60 Hz; the server stamps the requests it takes
+# in at one wake-up alike, so a loaded machine adds a few: 4 more allowed. An
 # unpaced llvmpipe draws several hundred a second here).
-awk -v first="$first" '
-  $1 == "shot" {t[n] = $2; f[n] = $3; n++}
+most=$(awk '$1 == "most" {print $2}' "$LOG")
+awk -v first="$first" -v most="$most" '
   $1 == "gone" {total = $3; last = $2}
   END {
-    for (i = 0; i < n; i++) {
-      for (j = i + 1; j < n && t[j] - t[i] < 2; j++) {}
-      if (j < n && f[j] - f[i] > 60 * (t[j] - t[i]) + 4) {
-        printf "%d frames in the %.2f s from %s: over 60 a second\n", f[j] - f[i], t[j] - t[i], t[i]; exit 1
-      }
-      if (j < n && (f[j] - f[i]) / (t[j] - t[i]) > most) most = (f[j] - f[i]) / (t[j] - t[i])
-    }
     rate = total / (last - first)
-    printf "%d frames in %.2f s: %.1f a second (the most over 2 s: %.1f)\n", total, last - first, rate, most
-    exit !(rate <= 61)
+    printf "%d frames in %.2f s: %.1f a second; the most within 2 s: %s\n", total, last - first, rate, most
+    exit !(rate <= 61 && most != "" && most <= 125)
   }' "$LOG" >"$E2E_TMP/frames"
 status=$?
 cat "$E2E_TMP/frames"

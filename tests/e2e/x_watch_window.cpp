@@ -18,6 +18,10 @@
 //   shot T FRAMES MAX RMSE     a screenshot (RMSE -1 without --end)
 //   gone T FRAMES              the window was unmapped or destroyed
 //   timeout T FRAMES           --timeout seconds passed (default 120); exits 1
+//   most FRAMES MS             the most frames within any MS milliseconds of the
+//                              X server's own time stamps of the drawing (--span
+//                              MS, default 1000), after gone: a pace free of
+//                              this watcher's own delays in reading events
 // Depends on Xlib and libXdamage only.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -89,12 +93,15 @@ int main(int argc, char** argv) {
     window = std::strtoul(argv[1], nullptr, 0);
   }
   double every = 0.04, timeout = 120;
+  long span = 1000;
   std::vector<unsigned char> endPicture;
   Area endArea;
   for (int i = firstOption; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--every" && i + 1 < argc) {
       every = std::atof(argv[++i]) / 1000;
+    } else if (arg == "--span" && i + 1 < argc) {
+      span = std::atol(argv[++i]);
     } else if (arg == "--timeout" && i + 1 < argc) {
       timeout = std::atof(argv[++i]);
     } else if (arg == "--end" && i + 2 < argc) {
@@ -154,6 +161,7 @@ int main(int argc, char** argv) {
   const double deadline = started + timeout;
   double frames = 0;
   bool drawn = false;
+  std::vector<std::pair<unsigned long, double>> drawings;  // (server time ms, share of a frame)
   double nextShot = Now();
   const int fd = ConnectionNumber(display);
   while (!g_gone) {
@@ -163,6 +171,7 @@ int main(int argc, char** argv) {
       if (event.type == damageEvent + XDamageNotify) {
         const auto* d = reinterpret_cast<XDamageNotifyEvent*>(&event);
         frames += double(d->area.width) * d->area.height / windowArea;
+        drawings.emplace_back(d->timestamp, double(d->area.width) * d->area.height / windowArea);
         if (!drawn) {
           drawn = true;
           std::printf("first %.3f\n", Now());
@@ -221,5 +230,13 @@ int main(int argc, char** argv) {
     select(fd + 1, &readable, nullptr, nullptr, &tv);
   }
   std::printf("gone %.3f %.2f\n", Now(), frames);
+  // The first drawing may be the window's background when mapped: not a frame.
+  double most = 0, inSpan = 0;
+  for (std::size_t from = 1, to = 1; to < drawings.size(); ++to) {
+    inSpan += drawings[to].second;
+    while (drawings[to].first - drawings[from].first >= static_cast<unsigned long>(span)) inSpan -= drawings[from++].second;
+    most = std::max(most, inSpan);
+  }
+  std::printf("most %.2f %ld\n", most, span);
   return 0;
 }
