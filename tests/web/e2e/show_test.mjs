@@ -14,7 +14,7 @@ import { launchBrowser } from '../harness/harness.mjs';
 import {
   clickControl, countDraws, displayWindow, expectLogs, holdEscapeUntilEnd, isFpsText, kFpsRegion, kLog, openShow,
   recordBoxes, regionStats, saveShot, setPageHidden, swapCount, waitForButtons, waitForDialog, waitForDisplayWindow,
-  waitForEnd, waitForMessageBox, waitForSwaps, watchFrames,
+  waitForEnd, waitForMessageBox, waitForSwaps, watchFrames, chromiumOnly,
 } from './show_page.mjs';
 
 let browser;
@@ -72,7 +72,7 @@ test('Enter plays the whole show: the tunnel, the end picture, and it ends by it
   }
 });
 
-test('"Show FPS" ticked: the FPS line is drawn at the top left', async () => {
+test('"Show FPS" ticked: the FPS line is drawn at the top left', chromiumOnly, async () => {
   const show = await openShow(browser);
   const { page } = show;
   try {
@@ -120,7 +120,7 @@ test('Escape ends the show early, before its end picture', async () => {
   }
 });
 
-test('the close control of the show\'s window ends it through the quit message, logs complete', async () => {
+test('the close control of the show\'s window ends it through the quit message, logs complete', chromiumOnly, async () => {
   const show = await openShow(browser);
   const { page } = show;
   try {
@@ -142,7 +142,7 @@ test('the close control of the show\'s window ends it through the quit message, 
 // The page hidden is the window minimised: the show draws nothing, its clock
 // runs on (the swaps go on, on a timer) and it ends by itself on the clock;
 // shown again, it draws again.
-test('the page hidden: nothing is drawn, shown again the show draws on, and hidden it ends by itself',
+test('the page hidden: nothing is drawn, shown again the show draws on, and hidden it ends by itself', chromiumOnly,
      async () => {
   const show = await openShow(browser);
   const { page } = show;
@@ -177,7 +177,7 @@ test('the page hidden: nothing is drawn, shown again the show draws on, and hidd
 
 // Escape in the browser's fullscreen is the browser's: it leaves fullscreen,
 // and the show takes that as the Escape press that ends it early.
-test('the browser leaving fullscreen ends the show early, as Escape does', async () => {
+test('the browser leaving fullscreen ends the show early, as Escape does', chromiumOnly, async () => {
   const show = await openShow(browser);
   const { page } = show;
   try {
@@ -208,7 +208,7 @@ test('the browser leaving fullscreen ends the show early, as Escape does', async
 const kJorvGl = 'The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. Use Windowed Mode Instead?';
 
 for (const answer of ['No', 'Yes']) {
-  test(`fullscreen refused: "Jorv GL" takes only Yes or No; ${answer}`, async () => {
+  test(`fullscreen refused: "Jorv GL" takes only Yes or No; ${answer}`, chromiumOnly, async () => {
     const refusing = await launchBrowser();
     try {
       await refusing.context.addInitScript(() => {
