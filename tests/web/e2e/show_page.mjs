@@ -292,7 +292,10 @@ export async function watchFrames(page, see, { until = () => false, limit = 120_
   let wake = null;
   const screen = page.watchScreen((shot) => {
     pending.push(shot);
-    if (pending.length > 8) pending.shift();  // behind: the newest frames count
+    // Behind: the newest frames count. Chromium's screencast sends a frame
+    // for each the page composes; the X screen's frames (other engines) come
+    // ten a second, and each counts, however late it comes.
+    if (pending.length > (shot.grabbedAfter === undefined ? 8 : 200)) pending.shift();
     if (wake) wake();
   });
   const start = Date.now();
