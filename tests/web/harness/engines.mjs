@@ -153,7 +153,12 @@ export async function recordSink() {
   child.stdout.on('data', (d) => chunks.push(d));
   child.stderr.on('data', (d) => { errors += d; });
   const exited = new Promise((resolve) => child.on('exit', resolve));
+  const covered = () => startedAt + (chunks.reduce((n, c) => n + c.length, 0) / 4 / 48) ;
   return {
+    // Until the recording reaches `epochMs` (ms since 1970) on the wall
+    // clock, counted from its start by what it has recorded.
+    waitUntil: (epochMs, { timeout = 60_000 } = {}) => until(() => covered() >= epochMs || child.exitCode !== null,
+                                                            'the sound server\'s recording', { timeout }),
     async stop() {
       child.kill('SIGTERM');
       await exited;
