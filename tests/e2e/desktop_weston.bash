@@ -71,8 +71,8 @@ weston_key_up() { DISPLAY="$WESTON_SCREEN" xdotool keyup "$1" 2>/dev/null; }
 # pointer by how far the X pointer moves, not to where it is: both are pushed
 # into the top left corner first, where they meet, then moved together.
 weston_click() {
-  DISPLAY="$WESTON_SCREEN" xdotool mousemove 0 0 mousemove_relative -- -4000 -4000 &&
-    DISPLAY="$WESTON_SCREEN" xdotool mousemove_relative "$1" "$2" click 1 || e2e_fail "cannot click at $1,$2"
+  DISPLAY="$WESTON_SCREEN" xdotool mousemove 0 0 mousemove_relative -- -4000 -4000 mousemove_relative "$1" "$2" &&
+    DISPLAY="$WESTON_SCREEN" xdotool click 1 || e2e_fail "cannot click at $1,$2"
 }
 
 # weston_fail MESSAGE: e2e_fail, with weston's output at the failure kept.
@@ -86,11 +86,19 @@ weston_fail() {
 # a picture.
 weston_brightest() { convert "$1" -crop "$2" +repage -format '%[fx:maxima]' info:; }
 
+# weston_opening N: ImageMagick's options that keep of a mask only what an N x N
+# square fits in (an opening by rows and columns: the same, many times faster).
+weston_opening() {
+  echo "-morphology Erode Rectangle:${1}x1 -morphology Erode Rectangle:1x${1}" \
+    "-morphology Dilate Rectangle:${1}x1 -morphology Dilate Rectangle:1x${1}"
+}
+
 # weston_dialog_box FILE: the bounding box (WxH+X+Y) of the large patch of GTK's
 # window colour in a shot of the output, specks of the colour elsewhere opened
 # away: the setup dialog's client area, when it is there.
 weston_dialog_box() {
-  convert "$1" -fill white -opaque '#f6f5f4' -fill black +opaque white -morphology Open Square:6 -format '%@' info: 2>/dev/null
+  convert "$1" -fill white -opaque '#f6f5f4' -fill black +opaque white -colorspace gray $(weston_opening 13) \
+    -format '%@' info: 2>/dev/null
 }
 
 # weston_wait_dialog: waits until the setup dialog is drawn; DLG_X and DLG_Y
@@ -109,6 +117,32 @@ weston_wait_dialog() {
     kill -0 "$SHOW_PID" 2>/dev/null || weston_fail "the program ended before its dialog was drawn"
     [ $SECONDS -ge $deadline ] && weston_fail "the setup dialog was never drawn on weston's output"
     sleep 0.2
+  done
+}
+
+# weston_dialog_key KEY: KEY to the setup dialog, after a click on its empty band
+# above the groups, which gives it the keyboard as a person's click does
+# (weston hands a new window the keyboard once it has settled, which a key
+# typed at once may beat).
+weston_dialog_key() {
+  weston_click $((DLG_X + 70 * DLG_W / DLG_WIDTH_DU)) $((DLG_Y + 30 * DLG_H / DLG_HEIGHT_DU))
+  weston_key "$1"
+}
+
+# weston_click_dialog NAME: weston_click_control NAME, then waits until the
+# dialog shows the click's effect (any change in its client area), so the next
+# input finds the dialog done with it.
+weston_click_dialog() {
+  local geometry="${DLG_W}x${DLG_H}+${DLG_X}+${DLG_Y}" deadline=$((SECONDS + 30))
+  weston_shot "$E2E_TMP/dialog-before.png"
+  convert "$E2E_TMP/dialog-before.png" -crop "$geometry" +repage "$E2E_TMP/dialog-before.png"
+  weston_click_control "$1"
+  while :; do
+    weston_shot "$E2E_TMP/dialog-after.png"
+    convert "$E2E_TMP/dialog-after.png" -crop "$geometry" +repage "$E2E_TMP/dialog-after.png"
+    [ "$(compare -metric AE "$E2E_TMP/dialog-before.png" "$E2E_TMP/dialog-after.png" null: 2>&1)" != "0" ] && return 0
+    [ $SECONDS -ge $deadline ] && weston_fail "the dialog never showed the click on $1"
+    sleep 0.1
   done
 }
 
@@ -143,7 +177,7 @@ weston_wait_shown() {
 # started, below its panel; what is smaller than 33 x 33 (the pointer) left out.
 weston_changed_box() {
   convert "$E2E_TMP/desktop.png" "$1" -compose difference -composite -chop 0x40 \
-    -threshold 4% -morphology Open Square:16 -format '%@' info: |
+    -colorspace gray -threshold 4% $(weston_opening 33) -format '%@' info: |
     awk -F'[x+]' '{print $1 "x" $2 "+" $3 "+" $4 + 40}'
 }
 
@@ -162,5 +196,36 @@ weston_wait_window() {
     [ $SECONDS -ge $deadline ] && return 1
     kill -0 "$SHOW_PID" 2>/dev/null || return 1
     sleep 0.2
+  done
+}
+
+# weston_far_disc FILE: the size (WxH) of the tunnel's far opening in a shot of
+# the output: the largest patch of black around the output's middle. A round
+# opening is the show shown with its aspect kept.
+weston_far_disc() {
+  local w="${WESTON_SIZE%x*}" h="${WESTON_SIZE#*x}"
+  convert "$1" -fuzz 10% -fill white -opaque black -fill black +opaque white \
+    -define connected-components:verbose=true -connected-components 8 null: 2>/dev/null |
+    awk -v cx=$((w / 2)) -v cy=$((h / 2)) '$NF ~ /255/ {
+        split($2, g, /[x+]/)
+        if (g[3] <= cx && cx < g[3] + g[1] && g[4] <= cy && cy < g[4] + g[2] && $4 > best) { best = $4; size = g[1] "x" g[2] }
+      } END {print size}'
+}
+
+# weston_wait_round_disc [TIMEOUT]: waits until the show is lit and its far
+# opening is in view, whole and round (its width and height within 7% of each
+# other), as it is from the first second until the banner crosses it.
+weston_wait_round_disc() {
+  local deadline=$((SECONDS + ${1:-60}))
+  while :; do
+    weston_shot "$E2E_TMP/disc.png"
+    DISC="$(weston_far_disc "$E2E_TMP/disc.png")"
+    if [[ "$DISC" =~ ^([0-9]+)x([0-9]+)$ ]] && ((BASH_REMATCH[1] > 60 && BASH_REMATCH[2] > 60)) &&
+       awk -v m="$(weston_brightest "$E2E_TMP/disc.png" "$((${WESTON_SIZE%x*} / 5))x20+$((2 * ${WESTON_SIZE%x*} / 5))+0")" 'BEGIN {exit !(m > 0.2)}'; then
+      awk -v w="${BASH_REMATCH[1]}" -v h="${BASH_REMATCH[2]}" 'BEGIN {exit !(w < 1.07 * h && h < 1.07 * w)}' && return 0
+    fi
+    [ $SECONDS -ge $deadline ] && return 1
+    kill -0 "$SHOW_PID" 2>/dev/null || return 1
+    sleep 0.1
   done
 }
