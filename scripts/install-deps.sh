@@ -12,7 +12,8 @@ packages=(
   fonts-comic-neue fonts-dejavu-core
   ffmpeg
   libgtest-dev
-  xvfb xauth xdotool x11-utils imagemagick libxtst-dev
+  xvfb xauth xdotool x11-utils imagemagick libxtst-dev libxdamage-dev
+  tesseract-ocr tesseract-ocr-eng
   libdecor-0-plugin-1-cairo  # a window's title bar where SDL runs on Wayland
   weston xwayland openbox    # the desktops the end-to-end tests also run on
 )
