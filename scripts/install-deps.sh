@@ -13,6 +13,7 @@ packages=(
   ffmpeg
   libgtest-dev
   xvfb xauth xdotool x11-utils imagemagick libxtst-dev libxdamage-dev
+  xserver-xorg-core xserver-xorg-video-dummy
   tesseract-ocr tesseract-ocr-eng
   libdecor-0-plugin-1-cairo  # a window's title bar where SDL runs on Wayland
   weston xwayland openbox    # the desktops the end-to-end tests also run on
