@@ -26,7 +26,10 @@ if [ "${1:-}" = "--fuzz" ]; then packages+=(clang libjpeg-turbo-progs); fi
 if [ "${1:-}" = "--windows" ]; then
   packages+=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 dpkg-dev zip autoconf automake libtool gettext)
 fi
-if [ "${1:-}" = "--wine" ]; then packages+=(wine wine32:i386 libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386); fi
+# The Windows tests hear the program through a PulseAudio null sink of their own.
+if [ "${1:-}" = "--wine" ]; then
+  packages+=(wine wine32:i386 libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386 pulseaudio pulseaudio-utils)
+fi
 # The browser build (scripts/build-web-libs.sh, scripts/build-web.sh: Debian's
 # emscripten and node, what unpacks Debian's source packages and remakes their
 # autotools files) and its tests in headless Chromium (their harness's packages
