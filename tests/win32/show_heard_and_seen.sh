@@ -107,11 +107,17 @@ read -r swaps first last stall < <(awk -F: -v o="$offset" '/:trace:wgl:glxdrv_wg
     t = $1 + o; if (!n++) f = t; else if (t - l > g) g = t - l; l = t }
   END {printf "%d %.3f %.3f %d\n", n, f, l, g}' "$TRACE")
 [ "${swaps:-0}" -gt 1 ] || e2e_fail "no swaps in Wine's trace"
-echo "frames: $swaps presented over $(calc "$last - $first") s, $(calc "($swaps - 1) / ($last - $first)") a second; the longest pause between two $stall s (whole seconds)"
-# The pacer takes up the 60 Hz pace after at most 31 unpaced swaps, then
-# presents at most one frame a refresh.
-holds "$swaps <= 60 * ($last - $first) * 1.02 + 32" ||
-  e2e_fail "$swaps frames in $(calc "$last - $first") s: faster than the display's 60 Hz"
+# The most swaps within any second once the pacer has taken up the pace
+# (after at most 31 unpaced ones), when the frames are cheap enough to come
+# faster (the black first second and the last, on a machine not too loaded).
+most=$(awk -F: '/:trace:wgl:glxdrv_wglSwapBuffers/ {t[n++] = $1}
+  END {j = 0; for (i = 31; i < n; i++) {while (j < n && t[j] < t[i] + 1) j++; if (j - i > m) m = j - i}; print m + 0}' \
+  "$TRACE")
+echo "frames: $swaps presented over $(calc "$last - $first") s, $(calc "($swaps - 1) / ($last - $first)") a second, at most $most within a second; the longest pause between two $stall s (whole seconds)"
+# The pacer presents at most one frame a refresh of 60 Hz: 61 refreshes fall
+# within a second, 62 swaps with a frame's jitter in when each is asked for.
+holds "$most <= 62 && $swaps <= 60 * ($last - $first) + 32" ||
+  e2e_fail "$swaps frames in $(calc "$last - $first") s, $most within a second: faster than the display's 60 Hz"
 
 # --- what the screen showed -----------------------------------------------------
 # SHOT BEFORE AFTER MEAN MAXIMA MIDDLE, in the order taken; MIDDLE is the mean
@@ -142,7 +148,12 @@ onset() {
 # HIGH can be between MIN and MAX.
 within() { holds "$2 >= $3 && $1 <= $4"; }
 
-# The tunnel: the first lit shot after the first frame, its far end dark.
+# The tunnel: the first lit shot after the first frame, its far end dark,
+# within the first second. When black shots came between the first frame and
+# it, the clock's first tick came after the first frame and the tunnel marks
+# it; when the set-up took longer than a second the first frame already shows
+# the tunnel, and the later ticks are timed from the end picture and the last
+# frame alone.
 read -r tunnel tunnel_lo tunnel_hi < <(onset "$first" "x > 0.2")
 [ -n "$tunnel" ] || e2e_fail "nothing lit was seen after the first frame"
 black_before=$(awk -v f="$first" -v t="$tunnel" '$2 > f && $1 < t' "$SHOTS/seen" | wc -l)
@@ -152,9 +163,13 @@ within "$(calc "$tunnel_lo - $first")" "$(calc "$tunnel_hi - $first")" -1 1.1 ||
 holds "$(awk -v s="$tunnel" '$1 == s {print ($6 < 0.1 && $4 > 0.1)}' "$SHOTS/seen")" ||
   e2e_fail "the first lit shot ($tunnel) has no dark far end in a lit frame: not the tunnel"
 holds "$(end_like "$tunnel") > 0.2" || e2e_fail "the first lit shot ($tunnel) is the end picture"
+# since_tunnel MIN: MIN, the least an interval from the tunnel's first shot
+# may be, when that shot marks the first tick; otherwise no least.
+since_tunnel() { if [ "$black_before" -gt 0 ]; then calc "$1"; else echo -99; fi; }
 
-# The end picture: the first shot after the tunnel's first second that looks
-# like it; then black.
+# The end picture (clock second 14): the first shot after the tunnel's first
+# second that looks like it; black in the next second (15: drawn, but blended
+# away); the last frame on the sixteenth tick.
 end=""
 while read -r shot at _; do
   holds "$at > $tunnel_hi + 1" || continue
@@ -165,16 +180,19 @@ done <"$SHOTS/seen"
 read -r _ end_lo end_hi < <(onset "$tunnel_hi" "\$1 == $end")
 read -r _ black_lo black_hi < <(onset "$end_hi" "m < 0.01 && x < 0.1")
 [ -n "$black_lo" ] || e2e_fail "the end picture never gave way to black"
-echo "end picture: first seen $(calc "$end_lo - $tunnel_hi") to $(calc "$end_hi - $tunnel_lo") s after the tunnel (difference $rmse), black $(calc "$black_lo - $end_hi") to $(calc "$black_hi - $end_lo") s later"
-within "$(calc "$end_lo - $tunnel_hi")" "$(calc "$end_hi - $tunnel_lo")" 12.9 "$(calc "13.5 + $stall")" ||
+echo "end picture: first seen $(calc "$end_lo - $tunnel_hi") to $(calc "$end_hi - $tunnel_lo") s after the tunnel (difference $rmse), black $(calc "$black_lo - $end_hi") to $(calc "$black_hi - $end_lo") s later, the last frame $(calc "$last - $black_hi") to $(calc "$last - $black_lo") s after that"
+within "$(calc "$end_lo - $tunnel_hi")" "$(calc "$end_hi - $tunnel_lo")" "$(since_tunnel 12.9)" "$(calc "13.5 + $stall")" ||
   e2e_fail "the end picture came $(calc "$end_lo - $tunnel_hi") s after the tunnel, not 13 clock seconds"
 within "$(calc "$black_lo - $end_hi")" "$(calc "$black_hi - $end_lo")" 0.9 "$(calc "1.5 + $stall")" ||
   e2e_fail "the end picture showed for $(calc "$black_hi - $end_lo") s, not its one clock second"
+within "$(calc "$last - $black_hi")" "$(calc "$last - $black_lo")" 0.9 "$(calc "1.5 + $stall")" ||
+  e2e_fail "the last frame came $(calc "$last - $black_lo") s after the end picture went, not one clock second"
 
-# The show ends by itself on the clock's sixteenth tick: the last frame
-# fifteen ticks after the tunnel's first, 15-16 s after the first frame.
+# The show ends by itself: the last frame fifteen ticks after the tunnel's
+# first, 15-16 s after the first frame (14.5 when the set-up took longer than
+# a second: the clock started before it).
 echo "end: the last frame $(calc "$last - $first") s after the first, $(calc "$last - $tunnel_hi") to $(calc "$last - $tunnel_lo") s after the tunnel; the process ended $(calc "$exited - $last") s after the last frame"
-within "$(calc "$last - $tunnel_hi")" "$(calc "$last - $tunnel_lo")" 14.9 "$(calc "15.5 + $stall")" ||
+within "$(calc "$last - $tunnel_hi")" "$(calc "$last - $tunnel_lo")" "$(since_tunnel 14.9)" "$(calc "15.5 + $stall")" ||
   e2e_fail "the last frame came $(calc "$last - $tunnel_hi") s after the tunnel, not 15 clock seconds"
 holds "$last - $first >= 14.5 && $last - $first <= 16.5 + $stall" ||
   e2e_fail "the show's frames lasted $(calc "$last - $first") s, not 15-16 s"
