@@ -20,11 +20,14 @@
 #
 # Each moment seen is bracketed by the shots around it: from the start of the
 # shot before the one that shows it to the end of that one; a bound fails only
-# when the whole bracket is outside it. Ticks that fall due while the program
-# does not look at its queue count once, so a loaded machine could lengthen
-# the show: only by whole seconds, and only when the frames stopped for that
-# long (the longest time between two swaps in the trace), which widens the
-# upper bounds by as much.
+# when the whole bracket is outside it. Between ticks the bounds keep 0.4 s
+# below and 0.5 s above a whole number of seconds (Wine's stamps lag a little
+# on a loaded machine; a scene at the wrong second, or a clock at half pace,
+# is a whole second or more off). Ticks that fall due while the program does
+# not look at its queue count once, so a loaded machine could lengthen the
+# show: only by whole seconds, and only when the frames stopped for that long
+# (the longest time between two swaps in the trace), which widens the upper
+# bounds by as much.
 #
 # Run as: show_heard_and_seen.sh BIN_DIR TOOLS_DIR, with E2E_OVERLAY naming
 # tests/win32/e2e_overlay.bash (TOOLS_DIR holds sound_match).
@@ -108,15 +111,19 @@ read -r swaps first last stall < <(awk -F: -v o="$offset" '/:trace:wgl:glxdrv_wg
   END {printf "%d %.3f %.3f %d\n", n, f, l, g}' "$TRACE")
 [ "${swaps:-0}" -gt 1 ] || e2e_fail "no swaps in Wine's trace"
 # The most swaps within any second once the pacer has taken up the pace
-# (after at most 31 unpaced ones), when the frames are cheap enough to come
-# faster (the black first second and the last, on a machine not too loaded).
+# (after at most 31 unpaced ones): only a machine fast enough to render more
+# can show too many (the cheap frames of the first and last seconds will, on
+# a machine not too loaded).
 most=$(awk -F: '/:trace:wgl:glxdrv_wglSwapBuffers/ {t[n++] = $1}
   END {j = 0; for (i = 31; i < n; i++) {while (j < n && t[j] < t[i] + 1) j++; if (j - i > m) m = j - i}; print m + 0}' \
   "$TRACE")
 echo "frames: $swaps presented over $(calc "$last - $first") s, $(calc "($swaps - 1) / ($last - $first)") a second, at most $most within a second; the longest pause between two $stall s (whole seconds)"
 # The pacer presents at most one frame a refresh of 60 Hz: 61 refreshes fall
-# within a second, 62 swaps with a frame's jitter in when each is asked for.
-holds "$most <= 62 && $swaps <= 60 * ($last - $first) + 32" ||
+# within a second, 62 swaps with a frame's jitter in when each is asked for,
+# and Wine's time stamps lag by up to a fifth of a second on a loaded machine
+# (its tick count; 311 swaps were stamped within 5 s there, at 60 Hz): at most
+# 75 (a pacer at 120 Hz gave 128, an unpaced one hundreds).
+holds "$most <= 75 && $swaps <= 60 * ($last - $first) + 32 + 12" ||
   e2e_fail "$swaps frames in $(calc "$last - $first") s, $most within a second: faster than the display's 60 Hz"
 
 # --- what the screen showed -----------------------------------------------------
@@ -158,7 +165,7 @@ read -r tunnel tunnel_lo tunnel_hi < <(onset "$first" "x > 0.2")
 [ -n "$tunnel" ] || e2e_fail "nothing lit was seen after the first frame"
 black_before=$(awk -v f="$first" -v t="$tunnel" '$2 > f && $1 < t' "$SHOTS/seen" | wc -l)
 echo "tunnel: first seen $(calc "$tunnel_lo - $first") to $(calc "$tunnel_hi - $first") s after the first frame ($black_before black shots before it)"
-within "$(calc "$tunnel_lo - $first")" "$(calc "$tunnel_hi - $first")" -1 1.1 ||
+within "$(calc "$tunnel_lo - $first")" "$(calc "$tunnel_hi - $first")" -1 1.25 ||
   e2e_fail "the tunnel came $(calc "$tunnel_lo - $first") s after the first frame, not in its first second"
 holds "$(awk -v s="$tunnel" '$1 == s {print ($6 < 0.1 && $4 > 0.1)}' "$SHOTS/seen")" ||
   e2e_fail "the first lit shot ($tunnel) has no dark far end in a lit frame: not the tunnel"
@@ -181,18 +188,18 @@ read -r _ end_lo end_hi < <(onset "$tunnel_hi" "\$1 == $end")
 read -r _ black_lo black_hi < <(onset "$end_hi" "m < 0.01 && x < 0.1")
 [ -n "$black_lo" ] || e2e_fail "the end picture never gave way to black"
 echo "end picture: first seen $(calc "$end_lo - $tunnel_hi") to $(calc "$end_hi - $tunnel_lo") s after the tunnel (difference $rmse), black $(calc "$black_lo - $end_hi") to $(calc "$black_hi - $end_lo") s later, the last frame $(calc "$last - $black_hi") to $(calc "$last - $black_lo") s after that"
-within "$(calc "$end_lo - $tunnel_hi")" "$(calc "$end_hi - $tunnel_lo")" "$(since_tunnel 12.9)" "$(calc "13.5 + $stall")" ||
+within "$(calc "$end_lo - $tunnel_hi")" "$(calc "$end_hi - $tunnel_lo")" "$(since_tunnel 12.6)" "$(calc "13.5 + $stall")" ||
   e2e_fail "the end picture came $(calc "$end_lo - $tunnel_hi") s after the tunnel, not 13 clock seconds"
-within "$(calc "$black_lo - $end_hi")" "$(calc "$black_hi - $end_lo")" 0.9 "$(calc "1.5 + $stall")" ||
+within "$(calc "$black_lo - $end_hi")" "$(calc "$black_hi - $end_lo")" 0.6 "$(calc "1.5 + $stall")" ||
   e2e_fail "the end picture showed for $(calc "$black_hi - $end_lo") s, not its one clock second"
-within "$(calc "$last - $black_hi")" "$(calc "$last - $black_lo")" 0.9 "$(calc "1.5 + $stall")" ||
+within "$(calc "$last - $black_hi")" "$(calc "$last - $black_lo")" 0.6 "$(calc "1.5 + $stall")" ||
   e2e_fail "the last frame came $(calc "$last - $black_lo") s after the end picture went, not one clock second"
 
 # The show ends by itself: the last frame fifteen ticks after the tunnel's
 # first, 15-16 s after the first frame (14.5 when the set-up took longer than
 # a second: the clock started before it).
 echo "end: the last frame $(calc "$last - $first") s after the first, $(calc "$last - $tunnel_hi") to $(calc "$last - $tunnel_lo") s after the tunnel; the process ended $(calc "$exited - $last") s after the last frame"
-within "$(calc "$last - $tunnel_hi")" "$(calc "$last - $tunnel_lo")" "$(since_tunnel 14.9)" "$(calc "15.5 + $stall")" ||
+within "$(calc "$last - $tunnel_hi")" "$(calc "$last - $tunnel_lo")" "$(since_tunnel 14.6)" "$(calc "15.5 + $stall")" ||
   e2e_fail "the last frame came $(calc "$last - $tunnel_hi") s after the tunnel, not 15 clock seconds"
 holds "$last - $first >= 14.5 && $last - $first <= 16.5 + $stall" ||
   e2e_fail "the show's frames lasted $(calc "$last - $first") s, not 15-16 s"
