@@ -13,6 +13,7 @@ packages=(
   ffmpeg
   libgtest-dev
   xvfb xauth xdotool x11-utils imagemagick libxtst-dev libxdamage-dev
+  xserver-xorg-core xserver-xorg-video-dummy
   tesseract-ocr tesseract-ocr-eng
 )
 # Extras for the benchmarks and the fuzzer, asked for by their own scripts.
