@@ -7,12 +7,13 @@
 declare -A CHOICE_SIZE=([r1024]=1024x768 [r800]=800x600 [r1152]=1152x864)
 declare -A CHOICE_BITS=([b32]=32 [b16]=24 [b8]=16)
 
-# choices_start_xvfb DEPTH: a 1280 x 1024 screen of DEPTH bits that offers the
-# dialog's three modes too (XRandR), as a monitor would; nothing is switched yet.
+# choices_start_xvfb DEPTH [SIZE]: a 1280 x 1024 screen of DEPTH bits that
+# offers the dialog's three modes too (XRandR), as a monitor would; nothing is
+# switched yet. With SIZE, a screen of that size and no other mode.
 choices_start_xvfb() {
-  local depth="$1"
+  local depth="$1" size="${2:-}"
   rm -f "$E2E_TMP/displayfd"
-  Xvfb -displayfd 8 -screen 0 "1280x1024x$depth" -nolisten tcp -noreset 8>"$E2E_TMP/displayfd" \
+  Xvfb -displayfd 8 -screen 0 "${size:-1280x1024}x$depth" -nolisten tcp -noreset 8>"$E2E_TMP/displayfd" \
     >"$E2E_TMP/xvfb.log" 2>&1 &
   XVFB_PID=$!
   local n=0
@@ -28,6 +29,7 @@ choices_start_xvfb() {
     n=$((n + 1))
     [ $n -gt 300 ] && e2e_fail "display $DISPLAY does not answer"
   done
+  [ -n "$size" ] && return 0
   "$E2E_TOOLS_DIR/x_screen_modes" add 1024x768 800x600 1152x864 || e2e_fail "cannot give the screen its modes"
 }
 
@@ -57,17 +59,18 @@ choices_wait_first_swap() {
   done
 }
 
-# choices_watch_fps_line WIDTHxHEIGHT: until the show has ended, the top
-# seventh of the screen (the fullscreen show's FPS line) kept as pictures, as
-# often as the screen can be read; their number in CHOICES_SHOTS. The screen,
-# not the window: import holds the server while it reads, and a window that
-# has gone meanwhile leaves it held.
+# choices_watch_fps_line WIDTHxHEIGHT [X,Y]: until the show has ended, the top
+# seventh of its window's client area, of that size at X,Y on the screen (0,0
+# when fullscreen; the FPS line is there), kept as pictures as often as the
+# screen can be read; their number in CHOICES_SHOTS. The screen, not the
+# window: import holds the server while it reads, and a window that has gone
+# meanwhile leaves it held.
 choices_watch_fps_line() {
-  local width="${1%x*}" height="${1#*x}" deadline=$((SECONDS + 180)) n=0
+  local width="${1%x*}" height="${1#*x}" origin="${2:-0,0}" deadline=$((SECONDS + 180)) n=0
   mkdir -p "$E2E_TMP/fps"
   while kill -0 "$SHOW_PID" 2>/dev/null; do
     [ $SECONDS -ge $deadline ] && e2e_fail "the show did not end within 180 s"
-    if timeout 20 import -window root -crop "${width}x$((height / 7))+0+0" +repage \
+    if timeout 20 import -window root -crop "${width}x$((height / 7))+${origin%,*}+${origin#*,}" +repage \
       "$E2E_TMP/fps/$(printf %04d $n).png" 2>/dev/null; then
       n=$((n + 1))
     else
