@@ -80,27 +80,27 @@ choices_watch_fps_line() {
   CHOICES_SHOTS=$n
 }
 
-# choices_fps_readings [LAST]: the bracket of the FPS line, "[W x H, Nbpp]"
-# without its spaces, as read (OCR) from each of the LAST pictures kept (the
-# show's last seconds, where it lies over the end picture and black), one a
-# line; pictures in which no such bracket can be read give nothing. The line's
-# yellow, tinted by the texture it inherits, is the only colour of its kind
-# on the screen: it alone is kept, black on white, before reading.
+# choices_fps_readings [LAST]: the FPS line's "W x H, Nbpp" without its spaces,
+# as read (OCR) from each of the LAST pictures kept (the show's last seconds,
+# where the line lies over the end picture and black), one a line; pictures
+# in which no such text can be read give nothing. Its brackets are left out:
+# OCR takes them for other marks now and then, and the numbers are what the
+# choices decide. The line's yellow, tinted by the texture it inherits, is the
+# only colour of its kind on the screen: it alone is kept, black on white.
 choices_fps_readings() {
   local last="${1:-8}" shot
   for shot in $(ls "$E2E_TMP/fps"/*.png 2>/dev/null | tail -n "$last"); do
-    convert "$shot" -fx '(r-b>0.3 && g>0.1 && r>0.35)?0:1' "$shot.text.png" 2>/dev/null || continue
-    tesseract "$shot.text.png" - --psm 7 2>/dev/null | tr -d ' ' | grep -o '\[[0-9]*x[0-9]*,[0-9]*bpp\]'
+    convert "$shot" -fx '(r-b>0.2 && r>0.25)?0:1' "$shot.text.png" 2>/dev/null || continue
+    tesseract "$shot.text.png" - --psm 7 2>/dev/null | tr -d ' ' | grep -o '[^0-9][0-9]*x[0-9]*,[0-9]*bpp' | cut -c2-
   done
 }
 
 # choices_expect_fps_line WIDTH HEIGHT BITS: the FPS line read from the screen
-# is "[WIDTH x HEIGHT, BITSbpp]": read so in some picture, and no other bracket
+# holds "[WIDTH x HEIGHT, BITSbpp]": read so in some picture, and nothing else
 # read as often (a misread letter gives a stray reading now and then).
 choices_expect_fps_line() {
-  local expected="[$1x$2,$3bpp]" readings
-  readings="$(choices_fps_readings 8)"
-  local hits others
+  local expected="$1x$2,$3bpp" readings hits others
+  readings="$(choices_fps_readings 12)"
   hits="$(grep -cxF "$expected" <<<"$readings")"
   others="$(grep -vxF "$expected" <<<"$readings" | grep . | sort | uniq -c | sort -rn | awk 'NR == 1 {print $1}')"
   [ "$hits" -gt 0 ] && [ "$hits" -gt "${others:-0}" ] ||

@@ -46,7 +46,13 @@ for row in "${CASES[@]}"; do
     box="$(e2e_wait_window "Jorv GL" 120)" || e2e_fail "$row: no question about windowed mode"
     e2e_key "$box" Return
   fi
-  SHOW_ID="$(dlg_show_window 120)" || e2e_fail "$row: PLAY opened no show window"
+  # The show's window, or the question about windowed mode where none is due.
+  deadline=$((SECONDS + 120))
+  until SHOW_ID="$(e2e_find_window "tavrin/pe")"; do
+    [ "$refused" = no ] && e2e_find_window "Jorv GL" >/dev/null && e2e_fail "$row: the mode was refused"
+    [ $SECONDS -ge $deadline ] && e2e_fail "$row: PLAY opened no show window"
+    sleep 0.1
+  done
   [ "$refused" = no ] && e2e_find_window "Jorv GL" >/dev/null && e2e_fail "$row: the mode was refused"
 
   geometry="$(e2e_window_size "$SHOW_ID")@$(e2e_window_origin "$SHOW_ID")"
