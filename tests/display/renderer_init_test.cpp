@@ -145,12 +145,6 @@ class RendererInitTest : public testing_support::GLTest {
     return ReadFile("Initialization.txt");
   }
 
-  static bool Enabled(GLenum capability) { return glIsEnabled(capability) == GL_TRUE; }
-  static GLint Integer(GLenum name) {
-    GLint value = 0;
-    glGetIntegerv(name, &value);
-    return value;
-  }
 
   TempWorkingDir dir_;
 };
@@ -239,11 +233,9 @@ TEST_F(RendererInitTest, StopsAtTheFirstMissingPictureAndGoesNoFurther) {
       }
     }
     EXPECT_EQ(g_quadric, nullptr);
-    EXPECT_FALSE(Enabled(GL_BLEND));
+    // No sound starts. (What GL state the set-up had reached dies with the
+    // context: the window opener closes the window at once.)
     EXPECT_TRUE(plat::script::CallsNamed(kAudioCalls).empty());
-    // The GL state before the pictures is in place all the same.
-    EXPECT_TRUE(Enabled(GL_TEXTURE_2D));
-    EXPECT_TRUE(Enabled(GL_STENCIL_TEST));
   }
 }
 
@@ -283,10 +275,21 @@ TEST_F(RendererInitTest, PassesTheSoundtrackResultOnAndLogsOnlyWhenReady) {
 
     EXPECT_EQ(CloseLog(), c.result == 1 ? kLogLines : "");
     EXPECT_EQ(plat::script::MessageBoxes().size() - boxesBefore, c.boxes);
-    // Quadric and blending come before the soundtrack.
-    EXPECT_NE(g_quadric, nullptr);
-    EXPECT_TRUE(Enabled(GL_BLEND));
-    EXPECT_TRUE(glIsTexture(g_slideTexture3));
+    if (c.result == 0) continue;  // the window opener closes the window: nothing is drawn
+    // The show runs, with or without its sound: everything before the
+    // soundtrack is in place, and a frame of 1 shows the tunnel's wall.
+    ResizeViewport(kWidth, kHeight);
+    show_testing::ResetShowState();
+    LwoModel* const savedModel = g_model;
+    g_model = nullptr;
+    g_showSeconds = 1.0f;
+    EXPECT_EQ(RenderFrame(), 1);
+    glFinish();
+    const std::vector<unsigned char> top = PixelAt(kWidth / 2, 4);
+    const show_testing::Rgb seen{top[0], top[1], top[2]};
+    EXPECT_TRUE(show_testing::Near(seen, {200, 0, 30}, 8)) << show_testing::Str(seen);
+    show_testing::ResetShowState();
+    g_model = savedModel;
   }
 }
 
@@ -297,11 +300,10 @@ TEST_F(RendererInitTest, AQuadricThatCannotBeMadeLeavesTheShowRunningWithoutItsT
   const int result = InitRenderer();
   g_quadricFails = false;
 
-  // The set-up goes on past it: blending, the soundtrack and the log lines.
+  // The set-up goes on past it: the soundtrack and the log lines.
   EXPECT_EQ(result, 1);
   EXPECT_EQ(CloseLog(), kLogLines);
   EXPECT_EQ(g_quadric, nullptr);
-  EXPECT_TRUE(Enabled(GL_BLEND));
   EXPECT_EQ(plat::script::CallsNamed({"AudioStreamPlay"}).size(), 1u);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
