@@ -108,8 +108,8 @@ exited=$(now)
 wait "$SHOW_PID"
 SHOW_STATUS=$?
 SHOW_PID=""
-# A second and a half more of what the sink plays, for the silence after.
-until holds "$(now) >= $exited + 1.5"; do sleep 0.1; done
+# Two seconds more of what the sink plays, for the silence after.
+until holds "$(now) >= $exited + 2"; do sleep 0.1; done
 pulse_stop_recording
 [ "$SHOW_STATUS" -eq 0 ] || e2e_fail "exit status $SHOW_STATUS"
 e2e_expect_file Initialization.txt "$E2E_INIT_START$E2E_INIT_RENDERER$E2E_INIT_END"
@@ -219,9 +219,13 @@ holds "$last - $first >= 14.5 && $last - $first <= 16.5 + $stall" ||
 holds "$exited - $last <= 4" || e2e_fail "the process ended $(calc "$exited - $last") s after the show's last frame"
 
 # --- what the sound device played ------------------------------------------------
-# The recording's position 0 on the clock: no later than any shot's end less
-# the recording's length then.
-rec_zero=$(awk '$4 > 0 {z = $3 - $4 / 176400; if (!n++ || z < min) min = z} END {printf "%.3f", min}' "$SHOTS/times")
+# The recording's position 0 on the clock: each shot's end less the
+# recording's length right after, the median of them (the recorder writes
+# every 20 ms; a moment's delay between reading the clock and the length
+# makes a few of them far off).
+rec_zero=$(awk '$4 > 0 {printf "%.4f\n", $3 - $4 / 176400}' "$SHOTS/times" | sort -n |
+  awk '{v[NR] = $1} END {if (NR) printf "%.3f", v[int((NR + 1) / 2)]}')
+[ -n "$rec_zero" ] || e2e_fail "the recording did not grow while the show ran"
 exit_in_rec=$(calc "$exited - $rec_zero")
 # The silence the sound system still puts in when the program is late is cut
 # out and bounded (a listener hears it); the silence after the process kept.
