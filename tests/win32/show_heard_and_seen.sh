@@ -179,8 +179,10 @@ black_before=$(awk -v f="$first" -v t="$tunnel" '$2 > f && $1 < t' "$SHOTS/seen"
 echo "tunnel: first seen $(calc "$tunnel_lo - $first") to $(calc "$tunnel_hi - $first") s after the first frame ($black_before black shots before it)"
 within "$(calc "$tunnel_lo - $first")" "$(calc "$tunnel_hi - $first")" -1 1.25 ||
   e2e_fail "the tunnel came $(calc "$tunnel_lo - $first") s after the first frame, not in its first second"
-holds "$(awk -v s="$tunnel" '$1 == s {print ($6 < 0.1 && $4 > 0.1)}' "$SHOTS/seen")" ||
-  e2e_fail "the first lit shot ($tunnel) has no dark far end in a lit frame: not the tunnel"
+# (A tumbling model can pass in front of the far end: one of the first three
+# lit shots shows it.)
+holds "$(awk -v s="$tunnel" '$1 >= s && n++ < 3 && $6 < 0.1 && $4 > 0.1 {seen = 1} END {print seen + 0}' \
+  "$SHOTS/seen")" || e2e_fail "the first lit shots ($tunnel on) show no dark far end in a lit frame: not the tunnel"
 holds "$(end_like "$tunnel") > 0.2" || e2e_fail "the first lit shot ($tunnel) is the end picture"
 # since_tunnel MIN: MIN, the least an interval from the tunnel's first shot
 # may be, when that shot marks the first tick; otherwise no least.
