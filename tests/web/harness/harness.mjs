@@ -10,10 +10,11 @@
 //
 // API (every wait is on a state, with a generous time-out; nothing sleeps):
 //
-//   const server = await startServer(folder, { overrides })
+//   const server = await startServer(folder, { overrides, headers })
 //       Serves `folder` on http://127.0.0.1:<free port>/. `overrides` maps a
 //       path below the folder ("data/1.jpg") to null (answered 404, as if the
 //       file were missing) or to a Buffer (served instead of the file).
+//       `headers` are added to every answer (say, cross-origin isolation's).
 //       server.url is the address with its trailing "/"; server.requests lists
 //       the paths asked for; await server.close().
 //   const browser = await launchBrowser({ args, chromium, autoplay, listen })
@@ -101,7 +102,7 @@ function requestedPath(root, url) {
   return { relative, full };
 }
 
-export async function startServer(folder, { overrides = {} } = {}) {
+export async function startServer(folder, { overrides = {}, headers: extraHeaders = {} } = {}) {
   const root = path.resolve(folder);
   const requests = [];
   const server = http.createServer(async (request, response) => {
@@ -116,6 +117,7 @@ export async function startServer(folder, { overrides = {} } = {}) {
     const headers = {
       'Content-Type': kContentTypes[path.extname(target.relative).toLowerCase()] || 'application/octet-stream',
       'Cache-Control': 'no-store',
+      ...extraHeaders,
     };
     if (Object.prototype.hasOwnProperty.call(overrides, target.relative)) {
       const body = overrides[target.relative];
