@@ -10,10 +10,16 @@
 // in shared memory where the page may have it (cross-origin isolated), and
 // otherwise as chunks of kChunkFrames posted to it, their buffers
 // transferred; it says how far it has played every 1024 frames, and the mix
-// is topped up then. Until the mix has sounded, it is kept only one chunk
-// ahead, so silence mixed before the program's first sound does not delay
-// it. Where the browser has no AudioWorklet (or its module does not load), a
-// script processor on the main thread pulls blocks of kScriptFrames instead.
+// is topped up then. Where the browser has no AudioWorklet (or its module
+// does not load), a script processor on the main thread pulls blocks of
+// kScriptFrames instead.
+//
+// What is mixed ahead is heard that much later: a sound the program starts
+// while the output runs waits behind the mix already made. The program
+// starts its soundtrack in the same turn as its output (AudioStart, then the
+// music loaded and played, with no wait for the page between them), and the
+// node is made and connected after that turn, once the module has loaded, so
+// the first mix already holds the soundtrack's start.
 // A page without Web Audio has no device: AudioInit fails there.
 //
 // The browser lets a context play only from the viewer's press on the page:
@@ -132,10 +138,9 @@ EM_JS(int, pel_audio_open, (int rate, int chunk, int ahead, int scriptFrames), {
     let played = 0;
     let halted = false;
     const queued = () => (ring ? ring.available() : sent - played);
-    // Mixes whole chunks until the processor holds `ahead` frames (one
-    // chunk while nothing has sounded yet).
+    // Mixes whole chunks until the processor holds `ahead` frames.
     const fill = () => {
-      while (!halted && queued() < (stats.sounded ? ahead : chunk)) {
+      while (!halted && queued() < ahead) {
         const frames = mix(chunk);
         if (!frames) return;
         const sounding = !stats.sounded && frames.some((x) => x !== 0);

@@ -19,6 +19,11 @@ import { recordedShow, soundMatch } from './listen_page.mjs';
 import { holdEscapeUntilEnd, kBinDir, waitForDialog, waitForDisplayWindow, waitForEnd } from './show_page.mjs';
 
 const kRate = 44100;
+// The output's node is connected after the turn in which the program starts
+// its output and its soundtrack, so its first chunks hold the soundtrack's
+// start (0.05 s after the connection here, loaded or not): a mix of silence
+// made ahead of the soundtrack would hold it back by the whole mix ahead.
+const kMaxStartAfterOutput = 0.4;
 
 let browser;
 before(async () => { browser = await launchBrowser({ autoplay: false, listen: true }); });
@@ -100,6 +105,10 @@ async function expectShowSound(page, name, times, { maxBadSeconds = 0 } = {}) {
       `into the recording; sound_match exit ${run.status}:\n${run.report}`;
   console.log(summary.split('\n').map((l) => `# ${l}`).join('\n'));
   assert.equal(run.status, 0, summary);
+  // No silence mixed ahead of the soundtrack: it starts as the output does.
+  const begins = Number((/the show's sound begins ([\d.]+) s/.exec(run.report) || [])[1]);
+  assert.ok(begins - sound.startAt <= kMaxStartAfterOutput,
+            `the sound began ${(begins - sound.startAt).toFixed(2)} s after the output started:\n${summary}`);
 }
 
 const ms = (frames) => `${(frames / kRate * 1000).toFixed(0)} ms`;

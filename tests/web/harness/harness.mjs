@@ -17,13 +17,14 @@
 //       `headers` are added to every answer (say, cross-origin isolation's).
 //       server.url is the address with its trailing "/"; server.requests lists
 //       the paths asked for; await server.close().
-//   const browser = await launchBrowser({ args, chromium, autoplay, listen })
+//   const browser = await launchBrowser({ args, chromium, autoplay, listen, touch })
 //       Extra switches and another chromium binary, both optional.
 //       autoplay: false starts chromium without
 //       --autoplay-policy=no-user-gesture-required, so an audio context plays
 //       only as the browser's own rule lets it (after the viewer's press), as
 //       for a viewer; the default keeps the switch. listen: true records what
-//       every page plays (sound_tap.mjs: soundRecording(page)).
+//       every page plays (sound_tap.mjs: soundRecording(page)). touch: true
+//       gives the pages a touch screen (playwright's hasTouch: page.raw.tap).
 //       await browser.close() ends it and removes its profile;
 //       browser.context is its playwright BrowserContext (addInitScript...).
 //   const page = await browser.open(url, { width, height, timeout })
@@ -246,7 +247,7 @@ function wrapPage(raw) {
   return page;
 }
 
-export async function launchBrowser({ args = [], chromium, autoplay = true, listen = false } = {}) {
+export async function launchBrowser({ args = [], chromium, autoplay = true, listen = false, touch = false } = {}) {
   const profile = await fs.mkdtemp(path.join(os.tmpdir(), 'pel-chromium-'));
   const switches = kChromiumSwitches.filter((s) => autoplay || s !== kAutoplaySwitch);
   // A persistent context is the one way to give the browser a profile folder
@@ -256,6 +257,7 @@ export async function launchBrowser({ args = [], chromium, autoplay = true, list
     headless: true,
     args: [...switches, ...args],
     viewport: null,
+    hasTouch: touch,
     timeout: kDefaultTimeout,
   });
   if (listen) await context.addInitScript(kSoundTapScript);
