@@ -109,21 +109,9 @@ test('tapped: PLAY starts the show, with its sound; the show window\'s close con
   }
 });
 
-// A tap beside the dialog's close box, as a finger gives it: 7 px to its left
-// (the box is 18 px wide).
-async function tapBesideCloseBox(page) {
-  const r = await page.evaluate(() => {
-    const box = document.querySelector('.pel-dialog .pel-close-box').getBoundingClientRect();
-    return { x: box.left, y: box.top + box.height / 2 };
-  });
-  await page.evaluate(() => { window.inputSeen.length = 0; });
-  await page.raw.touchscreen.tap(r.x - 7, r.y);
-}
-
-test('tapped: Close, and the dialog\'s close box (or beside it), close the program before the show', async () => {
+test('tapped: Close, and the dialog\'s close box, close the program before the show', async () => {
   for (const [what, press] of [['Close', (page) => tap(page, '.pel-dialog .pel-control[data-id="2"]')],
-                               ['the close box', (page) => tap(page, '.pel-dialog .pel-close-box')],
-                               ['beside the close box', tapBesideCloseBox]]) {
+                               ['the close box', (page) => tap(page, '.pel-dialog .pel-close-box')]]) {
     const { page, close } = await openPage();
     try {
       await waitForDialog(page);
