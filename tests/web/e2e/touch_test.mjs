@@ -3,8 +3,8 @@
 // browser makes of them, no mouse), started without the autoplay switch.
 // - PLAY, Close, the dialog's close box, the show window's close control and
 //   a message box's button each do their work when tapped;
-// - a sound the browser held back (the show started by no press of the
-//   viewer's) starts at the viewer's first tap;
+// - the show's sound, held back by the browser (the show started by no press
+//   of the viewer's), plays from the viewer's first tap;
 // - the dialog and a message box stay whole on the page when it is made
 //   smaller or turned (portrait to landscape and back), and still take taps
 //   there.
@@ -125,49 +125,26 @@ test('tapped: Close, and the dialog\'s close box, close the program before the s
   }
 });
 
-// Playwright's evaluations run as if the viewer had pressed something (the
-// page counts as activated after the first), so this test reads the page
-// over the DevTools protocol alone until the tap: `value` evaluates an
-// expression, `until` polls one until it is truthy.
-async function unactivatedView(page) {
-  const cdp = await page.raw.context().newCDPSession(page.raw);
-  const value = async (expression) => {
-    const answer = await cdp.send('Runtime.evaluate', { expression, returnByValue: true, userGesture: false });
-    if (answer.exceptionDetails) throw new Error(`${expression}: ${JSON.stringify(answer.exceptionDetails)}`);
-    return answer.result.value;
-  };
-  const until = async (expression, { timeout = 60_000 } = {}) => {
-    const from = Date.now();
-    for (;;) {
-      const got = await value(expression);
-      if (got) return got;
-      if (Date.now() - from > timeout) throw new Error(`waited ${timeout} ms for ${expression}`);
-      await new Promise((resolve) => { setTimeout(resolve, 50); });
-    }
-  };
-  return { value, until, detach: () => cdp.detach().catch(() => {}) };
-}
-
-test('a sound the browser held back starts at the viewer\'s first tap', async () => {
+// The show's own output made while the browser holds its context back: the
+// worklet's node is made and fed in a suspended context, and plays once a
+// tap lets the context run.
+test('the show started by no press of the viewer\'s is silent until a tap; from it the sound plays', async () => {
   const server = await startServer(kBinDir);
   const page = await browser.open(server.url, { width: 768, height: 1024 });
-  const view = await unactivatedView(page);
   try {
-    await view.until(`document.body.dataset.state === 'dialog' &&
-                      !!document.querySelector('.pel-dialog .pel-control[data-id="1"]')`);
+    await waitForDialog(page);
     // "window" and PLAY pressed by the page itself, not by the viewer: the
     // browser keeps the context it makes from playing (and would refuse the
     // page fullscreen).
-    await view.value(`document.querySelector('.pel-dialog .pel-control[data-id="1007"]').click()`);
-    await view.until(`document.querySelector('.pel-dialog .pel-control[data-id="1007"]')
-                        .getAttribute('aria-checked') === 'true'`);
-    await view.value(`document.querySelector('.pel-dialog .pel-control[data-id="1"]').click()`);
-    await view.until(`document.body.dataset.state === 'show' && !!document.querySelector('canvas.pel-display') &&
-                      !!window.Module.pelAudioStats && window.Module.pelAudioStats.output !== 'loading'`);
-    assert.equal(await view.value('navigator.userActivation.hasBeenActive'), false,
+    await page.evaluate(() => document.querySelector('.pel-dialog .pel-control[data-id="1007"]').click());
+    await waitForButtons(page, { 1007: { checked: true } }, '"window" pressed by the page');
+    await page.evaluate(() => document.querySelector('.pel-dialog .pel-control[data-id="1"]').click());
+    await waitForDisplayWindow(page);
+    await page.waitFor(() => window.Module.pelAudioStats && window.Module.pelAudioStats.output !== 'loading');
+    assert.equal(await page.evaluate(() => navigator.userActivation.hasBeenActive), false,
                  'the page was activated before the tap: the test proves nothing');
-    assert.equal(await view.value('window.pelSound.state()'), 'suspended');
-    assert.equal(await view.value('window.Module.pelAudioStats.played'), 0);
+    assert.equal(await page.evaluate(() => window.pelSound.state()), 'suspended');
+    assert.equal(await page.evaluate(() => window.Module.pelAudioStats.played), 0);
     await page.raw.tap('canvas.pel-display');
     await page.waitFor(() => window.pelSound.state() === 'running', undefined, { timeout: 10_000 });
     const events = await page.evaluate(() => window.pelSoundTap.contexts.flatMap((c) => c.events));
@@ -176,7 +153,6 @@ test('a sound the browser held back starts at the viewer\'s first tap', async ()
               `not resumed in the tap: ${JSON.stringify(events.map(({ what, state, inInput }) => [what, state, inInput]))}`);
     await page.waitFor((frames) => window.Module.pelAudioStats.played >= frames, 44100, { timeout: 20_000 });
   } finally {
-    await view.detach();
     await page.close().catch(() => {});
     await server.close();
   }
