@@ -140,7 +140,7 @@ void PostKey(WindowHandle window, const SDL_KeyboardEvent& key) {
 
 LParam ClientSize(SDL_Window* window) {
   int w = 0, h = 0;
-  SDL_GetWindowSize(window, &w, &h);
+  sdl::ShownSize(window, &w, &h);
   return MakeLParam(static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h));
 }
 
@@ -245,7 +245,7 @@ bool RecreateSdlWindow(WindowHandle window, const PixelFormatDescriptor* descrip
   if (window == nullptr || window->sdlWindow == nullptr || window->visible) return false;
   int x = 0, y = 0, w = 0, h = 0;
   SDL_GetWindowPosition(window->sdlWindow, &x, &y);
-  SDL_GetWindowSize(window->sdlWindow, &w, &h);
+  ShownSize(window->sdlWindow, &w, &h);
   const Uint32 oldFlags = SDL_GetWindowFlags(window->sdlWindow);
   const Uint32 flags = oldFlags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   ApplyWindowGLAttributes(descriptor);
@@ -402,7 +402,7 @@ WindowHandle SetFocus(WindowHandle window) {
 bool GetClientRect(WindowHandle window, Rect* rect) {
   if (!IsTopLevel(window) || rect == nullptr) return false;
   int w = 0, h = 0;
-  SDL_GetWindowSize(window->sdlWindow, &w, &h);
+  sdl::ShownSize(window->sdlWindow, &w, &h);
   *rect = Rect{0, 0, w, h};
   return true;
 }
@@ -411,7 +411,7 @@ bool GetWindowRect(WindowHandle window, Rect* rect) {
   if (!IsTopLevel(window) || rect == nullptr) return false;
   int x = 0, y = 0, w = 0, h = 0;
   SDL_GetWindowPosition(window->sdlWindow, &x, &y);
-  SDL_GetWindowSize(window->sdlWindow, &w, &h);
+  sdl::ShownSize(window->sdlWindow, &w, &h);
   const Rect insets = FrameInsets(window->style, window->exStyle);
   *rect = Rect{x - insets.left, y - insets.top, x + w + insets.right, y + h + insets.bottom};
   return true;
