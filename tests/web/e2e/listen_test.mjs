@@ -9,7 +9,8 @@
 // - the audio context that plays was made or resumed inside the press's own
 //   event (WebKit lets nothing later start it);
 // - the sound stops when the show ends early (Escape), with the window's
-//   close control, and after an error box;
+//   close control, when the page is left, and after an error box;
+// - a context the browser still holds back plays from the viewer's next tap;
 // - against the wall clock, from the show's window first covering the page
 //   (the browser's own timestamps of the frames it composed): the show ends
 //   by itself near its 16 s, bounded from both sides; the end picture shows
@@ -44,10 +45,13 @@ const kShowSeconds = [14.0, 19.0];
 // The tunnel from the first tick (later when the set-up took longer).
 const kTunnelFrom = [0.0, 3.0];
 // The end picture shows at clock 14 (then black, clock 15): from the 14th
-// tick, for one tick, two before the end.
+// tick, for one tick, two before the end (a scene a tick early or late is
+// off by a second). The frames' timestamps come a frame or more apart (5 a
+// second on a loaded machine), and two ticks that merge make one clock value
+// last longer and the next shorter: hence the margins.
 const kEndPictureFrom = [12.0, 17.0];
-const kEndPictureSpan = [0.5, 2.2];
-const kEndPictureToEnd = [1.5, 3.2];
+const kEndPictureSpan = [0.5, 1.7];
+const kEndPictureToEnd = [1.5, 2.9];
 
 // Waits until the page's recording reaches `seconds` past the end, or until
 // its context no longer plays (closed or suspended: silent from then on).
@@ -226,6 +230,31 @@ test('the close control of the show\'s window ends the sound with the show', asy
   }
 });
 
+// Leaving the page: the browser fires pagehide (and a page kept for going
+// back stays alive); the sound stops with it, and the program, told its
+// window was closed, ends.
+test('leaving the page stops the sound and ends the program', async () => {
+  const show = await openShow(browser);
+  const { page } = show;
+  try {
+    await waitForDialog(page);
+    await page.press('Enter');
+    await waitForDisplayWindow(page);
+    await waitForSound(page, 2);
+    const left = await page.evaluate(() => {
+      window.dispatchEvent(new PageTransitionEvent('pagehide', { persisted: true }));
+      return performance.timeOrigin + performance.now();
+    });
+    const end = await waitForEnd(page, { timeout: 10_000 });
+    assert.equal(end.outcome, 'closed');
+    const times = await stateTimes(page);
+    await waitForQuiet(page, left, 2.5);
+    await expectShowSound(page, 'listen-leave', { from: times.show, end: left });
+  } finally {
+    await show.close();
+  }
+});
+
 // The soundtrack missing: the output was opened and started (the context the
 // press made runs), then the show cannot start: the box, and the program
 // ends. Nothing was heard, and the context is closed with the program.
@@ -251,5 +280,27 @@ test('an error box ends the program and its audio output with it', async () => {
     assert.ok(recording.frames.every((x) => x === 0), 'something was played');
   } finally {
     await show.close();
+  }
+});
+
+// The page's context held back (made before any press: the browser's rule
+// keeps it suspended) is resumed by the viewer's next tap on a touch screen,
+// whose press (pointerdown) is no gesture there: its pointerup, touchend and
+// click are.
+test('a context the browser holds back plays from the viewer\'s next tap', async () => {
+  const touching = await launchBrowser({ autoplay: false, touch: true });
+  try {
+    const show = await openShow(touching);
+    const { page } = show;
+    try {
+      await waitForDialog(page);
+      assert.equal(await page.evaluate(() => globalThis.pelSound.context(44100).state), 'suspended');
+      await page.raw.touchscreen.tap(20, 20);  // the desktop, beside the dialog
+      await page.waitFor(() => globalThis.pelSound.state() === 'running', undefined, { timeout: 10_000 });
+    } finally {
+      await show.close();
+    }
+  } finally {
+    await touching.close();
   }
 });
