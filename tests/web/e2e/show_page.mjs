@@ -288,6 +288,17 @@ export async function watchFrames(page, see, { until = () => false, limit = 120_
     return { x: r.left, y: r.top, width: r.width, height: r.height, pageWidth: window.innerWidth };
   });
   if (!rect) return;
+  // When the show's window went (ms since 1970): the frames taken after it
+  // are the page's, not the show's.
+  await page.evaluate(() => {
+    window.pelShowLeftAt = null;
+    new MutationObserver((changes, observer) => {
+      if (document.body.dataset.state === 'show') return;
+      window.pelShowLeftAt = performance.timeOrigin + performance.now();
+      observer.disconnect();
+    }).observe(document.body, { attributes: true, attributeFilter: ['data-state'] });
+  });
+  let cut = Infinity;
   const pending = [];
   let wake = null;
   const screen = page.watchScreen((shot) => {
@@ -295,7 +306,7 @@ export async function watchFrames(page, see, { until = () => false, limit = 120_
     // Behind: the newest frames count. Chromium's screencast sends a frame
     // for each the page composes; the X screen's frames (other engines) come
     // ten a second, and each counts, however late it comes.
-    if (pending.length > (shot.grabbedAfter === undefined ? 8 : 200)) pending.shift();
+    if (pending.length > (shot.grabbed ? 200 : 8)) pending.shift();
     if (wake) wake();
   });
   const start = Date.now();
@@ -307,10 +318,13 @@ export async function watchFrames(page, see, { until = () => false, limit = 120_
       if (pending.length === 0) {
         const state = await page.evaluate(() => document.body.dataset.state).catch(() => 'gone');
         if (state !== 'show') {
-          // The frames shown up to now, however far behind their taking is.
+          // The frames shown up to the window's end, however far behind
+          // their taking is.
           if (settled) return;
           settled = true;
-          await screen.settle();
+          const left = await page.evaluate(() => window.pelShowLeftAt).catch(() => null);
+          if (left) cut = left;
+          await screen.settle(left || Date.now());
           continue;
         }
         // A new frame, or a look at the page's state again.
@@ -322,6 +336,7 @@ export async function watchFrames(page, see, { until = () => false, limit = 120_
         continue;
       }
       const shot = pending.shift();
+      if (shot.grabbed && shot.at >= cut) continue;
       const whole = shot.rgba ? shot : decodePng(shot.png);
       const frame = crop(whole, rect, whole.width / rect.pageWidth);
       see({ get png() { return shot.png; }, ...frame }, sceneOf(frame));

@@ -257,11 +257,11 @@ export function enginePage(driver, { engine, raw }) {
       return png;
     },
     // Frames of the page as the screen shows them: see({ png, at, width,
-    // height, rgba }), `at` ms since 1970. Where the driver knows where the
-    // page is on its X screen, grabbed from the screen (ffmpeg's x11grab,
-    // 10 a second: WebDriver's screenshots take up to a second each on a
-    // loaded machine); else screenshots one after another, stamped halfway
-    // through their taking.
+    // height, rgba }), `at` ms since 1970, when it was taken. Where the
+    // driver knows where the page is on its X screen, grabbed from the
+    // screen (ffmpeg's x11grab, 10 a second: WebDriver's screenshots take up
+    // to a second each on a loaded machine); else screenshots one after
+    // another, stamped halfway through their taking.
     watchScreen(see, options = {}) {
       if (driver.grabScreen) return driver.grabScreen(see, options);
       let running = true;
@@ -370,9 +370,9 @@ function grabScreen(display, findRect, see, { maxWidth = 640, maxHeight = 640, r
   let failure = null;
   let working = Promise.resolve();
   let stopped = false;
-  // x11grab takes its k-th frame no sooner than k frame times after it
-  // began, which is after it was started: a frame's `grabbedAfter`.
-  let spawnedAt = 0;
+  // Each frame's time is x11grab's own (the wall clock as it took it, which
+  // ffmpeg's showinfo reports with the timestamps kept as they came).
+  const times = [];
   let index = 0;
   const settlers = new Set();
   const settleAll = () => { for (const s of [...settlers]) s(); };
@@ -387,14 +387,28 @@ function grabScreen(display, findRect, see, { maxWidth = 640, maxHeight = 640, r
     const width = even(w * scale);
     const height = even(h * scale);
     const size = width * height * 4;
-    spawnedAt = Date.now();
     child = track(spawn(ffmpeg, [
-      '-loglevel', 'error', '-nostdin', '-f', 'x11grab', '-draw_mouse', '0', '-framerate', String(rate),
+      '-loglevel', 'info', '-nostdin', '-copyts', '-f', 'x11grab', '-draw_mouse', '0', '-framerate', String(rate),
       '-video_size', `${w}x${h}`, '-i', `${display.display}+${x},${y}`,
-      '-vf', `scale=${width}:${height}`, '-pix_fmt', 'rgba', '-f', 'rawvideo', 'pipe:1',
+      '-vf', `showinfo,scale=${width}:${height}`, '-pix_fmt', 'rgba', '-f', 'rawvideo', 'pipe:1',
     ], { stdio: ['ignore', 'pipe', 'pipe'] }));
     let errors = '';
-    child.stderr.on('data', (d) => { errors = (errors + d).slice(-4000); });
+    let line = '';
+    child.stderr.on('data', (d) => {
+      errors = (errors + d).slice(-4000);
+      const lines = (line + d).split('\n');
+      line = lines.pop();
+      for (const l of lines) {
+        const m = /\bn:\s*(\d+)\s+pts:\s*(\d+)/.exec(l);
+        if (m) times[Number(m[1])] = Number(m[2]) / 1000;
+      }
+    });
+    // The k-th frame's time, once showinfo has told it (it tells it before
+    // the frame is written; the two pipes may still be read out of order).
+    const timeOf = async (k, arrived) => {
+      for (let i = 0; i < 100 && times[k] === undefined && child.exitCode === null; ++i) await delay(10);
+      return times[k] === undefined ? arrived : times[k];
+    };
     let pending = Buffer.alloc(0);
     child.stdout.on('data', (data) => {
       const at = Date.now();
@@ -403,12 +417,16 @@ function grabScreen(display, findRect, see, { maxWidth = 640, maxHeight = 640, r
         const rgba = Buffer.from(pending.subarray(0, size));
         pending = pending.subarray(size);
         let png = null;
+        const k = index++;
         const frame = {
-          at, width, height, rgba, grabbedAfter: spawnedAt + (index++ * 1000) / rate,
+          at, width, height, rgba, grabbed: true,
           get png() { return png || (png = encodePng(frame)); },
         };
-        working = working.then(() => (stopped ? undefined : see(frame))).catch((error) => { failure = failure || error; })
-          .then(() => { lastSeen = frame.grabbedAfter; settleAll(); });
+        working = working.then(async () => {
+          frame.at = await timeOf(k, at);
+          if (!stopped) await see(frame);
+        }).catch((error) => { failure = failure || error; })
+          .then(() => { lastSeen = frame.at; settleAll(); });
       }
     });
     child.on('exit', (code) => {
@@ -422,8 +440,8 @@ function grabScreen(display, findRect, see, { maxWidth = 640, maxHeight = 640, r
   return {
     started,
     // Until a frame taken after `time` (ms since 1970) has been seen: what
-    // was on the screen then has reached see(), however far behind the
-    // grabbing is.
+    // was on the screen up to then has reached see(), however far behind
+    // the grabbing is.
     settle(time = Date.now(), { timeout = 20_000 } = {}) {
       return new Promise((resolve) => {
         const check = () => {

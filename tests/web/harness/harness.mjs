@@ -350,6 +350,7 @@ function wrapPage(raw, { quiet = false } = {}) {
         started,
         // Chromium's screencast is not behind the page by more than a frame.
         settle: async () => { await started; await working; },
+        grabbed: false,
         async stop() {
           const cdp = await started;
           await cdp.send('Page.stopScreencast').catch(() => {});
