@@ -29,6 +29,7 @@ const kComplete = [kLog.initStart + kLog.initRenderer + kLog.initEnd, kLog.error
 async function watchWholeShow(page, name) {
   const scenes = [];
   const fpsAfterTunnel = [];
+  const fpsInBlack = [];
   let frames = 0;
   await watchFrames(page, (frame, scene) => {
     ++frames;
@@ -40,9 +41,10 @@ async function watchWholeShow(page, name) {
     }
     if (scenes.includes('tunnel') && (scene === 'end' || scene === 'black')) {
       fpsAfterTunnel.push(regionStats(frame, kFpsRegion, isFpsText).matching);
+      if (scene === 'black') fpsInBlack.push(fpsAfterTunnel.at(-1));
     }
   });
-  return { scenes, fpsAfterTunnel, frames };
+  return { scenes, fpsAfterTunnel, fpsInBlack, frames };
 }
 
 test('Enter plays the whole show: the tunnel, the end picture, and it ends by itself with both logs complete',
@@ -64,9 +66,12 @@ test('Enter plays the whole show: the tunnel, the end picture, and it ends by it
     const tunnel = seen.scenes.indexOf('tunnel');
     assert.ok(tunnel >= 0, `no frame showed the tunnel's tiles: scenes ${seen.scenes}`);
     assert.ok(seen.scenes.indexOf('end', tunnel) > tunnel, `no end picture after the tunnel: scenes ${seen.scenes}`);
-    // Without "Show FPS" nothing is drawn where the FPS line goes.
-    assert.ok(seen.fpsAfterTunnel.every((share) => share < 0.01),
-              `FPS-coloured pixels without the FPS line: ${seen.fpsAfterTunnel}`);
+    // Without "Show FPS" nothing is drawn where the FPS line goes: judged
+    // in the black frames of the last second (at a low frame rate a model
+    // copy may fill a frame near the end with its red, which a frame of the
+    // end picture's colours and the FPS line's could not tell apart).
+    assert.ok(seen.fpsInBlack.every((share) => share < 0.01),
+              `FPS-coloured pixels without the FPS line: ${seen.fpsInBlack}`);
   } finally {
     await show.close();
   }

@@ -390,7 +390,8 @@ function grabScreen(display, findRect, see, { maxWidth = 640, maxHeight = 640, r
     child = track(spawn(ffmpeg, [
       '-loglevel', 'info', '-nostdin', '-copyts', '-f', 'x11grab', '-draw_mouse', '0', '-framerate', String(rate),
       '-video_size', `${w}x${h}`, '-i', `${display.display}+${x},${y}`,
-      '-vf', `showinfo,scale=${width}:${height}`, '-pix_fmt', 'rgba', '-f', 'rawvideo', 'pipe:1',
+      '-vf', `showinfo,scale=${width}:${height}`, '-fps_mode', 'passthrough', '-pix_fmt', 'rgba',
+      '-f', 'rawvideo', 'pipe:1',
     ], { stdio: ['ignore', 'pipe', 'pipe'] }));
     let errors = '';
     let line = '';
@@ -405,6 +406,8 @@ function grabScreen(display, findRect, see, { maxWidth = 640, maxHeight = 640, r
     });
     // The k-th frame's time, once showinfo has told it (it tells it before
     // the frame is written; the two pipes may still be read out of order).
+    // Every frame taken is written (no frame rate kept by dropping or
+    // repeating), so the k-th written is the k-th told.
     const timeOf = async (k, arrived) => {
       for (let i = 0; i < 100 && times[k] === undefined && child.exitCode === null; ++i) await delay(10);
       return times[k] === undefined ? arrived : times[k];
