@@ -42,7 +42,7 @@ WindowHandle NewObject(WindowObject::Kind kind) {
 // clicks, the desktop does not.
 int g_settingCheck = 0;
 
-std::uint32_t ButtonType(WindowHandle control) { return control->controlStyle & BS_TYPEMASK; }
+std::uint32_t ButtonType(WindowHandle control) { return control->style & BS_TYPEMASK; }
 
 bool IsButton(WindowHandle control) { return control->className == "Button"; }
 
@@ -222,7 +222,7 @@ void MoveByTab(WindowHandle dialog, bool backwards) {
       i = ((backwards ? from - step : from + step) % count + count) % count;
     }
     WindowHandle control = dialog->controls[static_cast<std::size_t>(i)];
-    if (TakesFocus(control) && (control->controlStyle & WS_TABSTOP) != 0) {
+    if (TakesFocus(control) && (control->style & WS_TABSTOP) != 0) {
       MoveFocusTo(dialog, control);
       return;
     }
@@ -238,9 +238,9 @@ void MoveInGroup(WindowHandle dialog, bool backwards) {
   const auto& controls = dialog->controls;
   const int count = static_cast<int>(controls.size());
   int first = from;
-  while (first > 0 && (controls[static_cast<std::size_t>(first)]->controlStyle & WS_GROUP) == 0) --first;
+  while (first > 0 && (controls[static_cast<std::size_t>(first)]->style & WS_GROUP) == 0) --first;
   int end = from + 1;
-  while (end < count && (controls[static_cast<std::size_t>(end)]->controlStyle & WS_GROUP) == 0) ++end;
+  while (end < count && (controls[static_cast<std::size_t>(end)]->style & WS_GROUP) == 0) ++end;
   const int size = end - first;
   for (int step = 1; step < size; ++step) {
     const int offset = ((from - first + (backwards ? -step : step)) % size + size) % size;
@@ -425,7 +425,6 @@ std::intptr_t DialogBoxParam(InstanceHandle, int resourceId, WindowHandle, Dialo
     control->className = item.controlClass == ControlClass::Button ? "Button" : "Static";
     control->title = item.label != nullptr ? item.label : "";
     control->style = item.style;
-    control->controlStyle = item.style;
     control->controlId = item.id;
     control->parent = dialog;
     control->enabled = (item.style & WS_DISABLED) == 0;

@@ -13,13 +13,19 @@ namespace {
 
 using virt::Call;
 
-WindowHandle NewObject() { return virt::AdoptWindow(std::make_unique<WindowObject>()); }
+WindowHandle NewObject(WindowObject::Kind kind) {
+  auto window = std::make_unique<WindowObject>();
+  window->kind = kind;
+  return virt::AdoptWindow(std::move(window));
+}
+
+bool IsDialog(WindowHandle window) { return window != nullptr && window->kind == WindowObject::Kind::Dialog; }
 
 std::uint32_t ButtonType(WindowHandle control) { return control->style & BS_TYPEMASK; }
 bool IsButton(WindowHandle control) { return control->className == "Button"; }
 
 WindowHandle FindControl(WindowHandle dialog, int id) {
-  if (dialog == nullptr || !dialog->isDialog) return nullptr;
+  if (!IsDialog(dialog)) return nullptr;
   for (WindowHandle control : dialog->controls) {
     if (control->controlId == id) return control;
   }
@@ -29,7 +35,7 @@ WindowHandle FindControl(WindowHandle dialog, int id) {
 // A window as recorded: its control id; a dialog is left out.
 std::string IdOf(WindowHandle window) {
   if (window == nullptr) return "null";
-  if (window->isDialog) return "dialog";
+  if (IsDialog(window)) return "dialog";
   return std::to_string(window->controlId);
 }
 
@@ -69,7 +75,7 @@ void Cancel(WindowHandle dialog) {
 namespace virt {
 
 bool DialogOpen(WindowHandle dialog) {
-  return dialog != nullptr && dialog->isDialog && !dialog->destroyed && !dialog->dialogEnded &&
+  return IsDialog(dialog) && !dialog->destroyed && !dialog->dialogEnded &&
          !Queue().QuitPending();
 }
 
@@ -132,8 +138,7 @@ std::intptr_t DialogBoxParam(InstanceHandle, int resourceId, WindowHandle, Dialo
   const DialogTemplate* dialogTemplate = FindDialogResource(resourceId);
   if (dialogTemplate == nullptr || proc == nullptr) return -1;
 
-  WindowHandle dialog = NewObject();
-  dialog->isDialog = true;
+  WindowHandle dialog = NewObject(WindowObject::Kind::Dialog);
   dialog->className = "Dialog";
   dialog->title = dialogTemplate->caption != nullptr ? dialogTemplate->caption : "";
   dialog->style = dialogTemplate->style;
@@ -141,7 +146,7 @@ std::intptr_t DialogBoxParam(InstanceHandle, int resourceId, WindowHandle, Dialo
   dialog->dialogProc = proc;
   for (int i = 0; i < dialogTemplate->controlCount; ++i) {
     const DialogControl& item = dialogTemplate->controls[i];
-    WindowHandle control = NewObject();
+    WindowHandle control = NewObject(WindowObject::Kind::Control);
     control->className = item.controlClass == ControlClass::Button ? "Button" : "Static";
     control->title = item.label != nullptr ? item.label : "";
     control->style = item.style;
@@ -181,7 +186,7 @@ std::intptr_t DialogBoxParam(InstanceHandle, int resourceId, WindowHandle, Dialo
 
 bool EndDialog(WindowHandle dialog, std::intptr_t result) {
   Call("EndDialog", [&] { return std::to_string(result); });
-  if (dialog == nullptr || !dialog->isDialog || dialog->destroyed) return false;
+  if (!IsDialog(dialog) || dialog->destroyed) return false;
   if (!dialog->dialogEnded) {
     dialog->dialogEnded = true;
     dialog->dialogResult = result;

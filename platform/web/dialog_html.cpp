@@ -99,7 +99,7 @@ WindowHandle NewObject(WindowObject::Kind kind) {
   return Objects().back().get();
 }
 
-std::uint32_t ButtonType(WindowHandle control) { return control->controlStyle & BS_TYPEMASK; }
+std::uint32_t ButtonType(WindowHandle control) { return control->style & BS_TYPEMASK; }
 
 bool IsButton(WindowHandle control) { return control->className == "Button"; }
 
@@ -143,7 +143,7 @@ void Notify(WindowHandle dialog, WindowHandle control) {
 }
 
 void SetChecked(WindowHandle control, bool checked) {
-  control->checked = checked;
+  control->check = checked ? BST_CHECKED : BST_UNCHECKED;
   if (control->elementNumber != 0) pel_dialog_set_checked(control->elementNumber, checked ? 1 : 0);
 }
 
@@ -153,9 +153,9 @@ void GroupOf(WindowHandle dialog, int index, int* first, int* end) {
   const auto& controls = dialog->controls;
   const int count = static_cast<int>(controls.size());
   *first = index;
-  while (*first > 0 && (controls[static_cast<std::size_t>(*first)]->controlStyle & WS_GROUP) == 0) --*first;
+  while (*first > 0 && (controls[static_cast<std::size_t>(*first)]->style & WS_GROUP) == 0) --*first;
   *end = index + 1;
-  while (*end < count && (controls[static_cast<std::size_t>(*end)]->controlStyle & WS_GROUP) == 0) ++*end;
+  while (*end < count && (controls[static_cast<std::size_t>(*end)]->style & WS_GROUP) == 0) ++*end;
 }
 
 // A click, as the automatic buttons take it: a check box turns its mark over,
@@ -166,7 +166,7 @@ void Click(WindowHandle dialog, WindowHandle control) {
       ButtonType(control) == BS_GROUPBOX)
     return;
   if (ButtonType(control) == BS_AUTOCHECKBOX) {
-    SetChecked(control, !control->checked);
+    SetChecked(control, !control->check);
   } else if (ButtonType(control) == BS_AUTORADIOBUTTON) {
     const auto& controls = dialog->controls;
     int first = 0;
@@ -174,9 +174,9 @@ void Click(WindowHandle dialog, WindowHandle control) {
     GroupOf(dialog, IndexOfElement(dialog, control->elementNumber), &first, &end);
     for (int i = first; i < end; ++i) {
       WindowHandle other = controls[static_cast<std::size_t>(i)];
-      if (other != control && ButtonType(other) == BS_AUTORADIOBUTTON && other->checked) SetChecked(other, false);
+      if (other != control && ButtonType(other) == BS_AUTORADIOBUTTON && other->check) SetChecked(other, false);
     }
-    if (!control->checked) SetChecked(control, true);
+    if (!control->check) SetChecked(control, true);
   }
   Notify(dialog, control);
 }
@@ -208,7 +208,7 @@ void MoveByTab(WindowHandle dialog, int from, bool backwards) {
       i = ((backwards ? from - step : from + step) % count + count) % count;
     }
     WindowHandle control = dialog->controls[static_cast<std::size_t>(i)];
-    if (TakesFocus(control) && (control->controlStyle & WS_TABSTOP) != 0) {
+    if (TakesFocus(control) && (control->style & WS_TABSTOP) != 0) {
       MoveFocusTo(control);
       return;
     }
@@ -351,7 +351,6 @@ std::intptr_t DialogBoxParam(InstanceHandle, int resourceId, WindowHandle, Dialo
     control->className = item.controlClass == ControlClass::Button ? "Button" : "Static";
     control->title = item.label != nullptr ? item.label : "";
     control->style = item.style;
-    control->controlStyle = item.style;
     control->controlId = item.id;
     control->parent = dialog;
     control->enabled = (item.style & WS_DISABLED) == 0;
@@ -414,7 +413,7 @@ bool CheckDlgButton(WindowHandle dialog, int id, std::uint32_t check) {
 std::uint32_t IsDlgButtonChecked(WindowHandle dialog, int id) {
   WindowHandle control = FindControl(dialog, id);
   if (control == nullptr || !IsToggle(control)) return BST_UNCHECKED;
-  return control->checked ? BST_CHECKED : BST_UNCHECKED;
+  return control->check ? BST_CHECKED : BST_UNCHECKED;
 }
 
 WindowHandle GetDlgItem(WindowHandle dialog, int id) { return FindControl(dialog, id); }
