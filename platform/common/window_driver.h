@@ -70,6 +70,31 @@ struct WindowDriver {
   // Whether the window's surface can take the format (it may be made again
   // under it). Default: yes.
   bool (*applyPixelFormat)(DeviceContext dc, int format, const PixelFormatDescriptor* descriptor) = nullptr;
+
+  // ------------------------------------------------------------- dialogs ---
+  // A dialog of this template was asked for (before anything is checked).
+  void (*dialogRequested)(int resourceId) = nullptr;
+  // The dialog's font (the template's face, null for none, and point size)
+  // measured, its native window made as the measure needs; false when no
+  // dialog can be shown. Default: 4 x 8, so pixels are dialog units.
+  bool (*measureDialogFont)(WindowHandle dialog, const char* face, int pointSize, DialogBaseUnits* units) = nullptr;
+  // The native dialog of dialog->client's size (pixels) and its controls
+  // (dialog->controls, in template order, each at its client rectangle in
+  // the dialog's pixels, with its styles, enabled and visible flags), made;
+  // `defaultButton` (or null) is drawn as the one Enter presses.
+  void (*createDialog)(WindowHandle dialog, WindowHandle defaultButton) = nullptr;
+  // Shown at x, y (pixels), moved as little as needed to stay whole on the
+  // screen, the keyboard focus on `focus` (null: on no control).
+  void (*showDialog)(WindowHandle dialog, int x, int y, WindowHandle focus) = nullptr;
+  // Waits for the user and turns what they did into the dlg:: calls below;
+  // false when nothing more can come. Default: nothing comes.
+  bool (*runDialog)(WindowHandle dialog) = nullptr;
+  void (*destroyDialog)(WindowHandle dialog) = nullptr;
+  // A control drawn as the manager has it now: its check mark, enabled or not.
+  void (*updateControl)(WindowHandle control) = nullptr;
+  void (*focusControl)(WindowHandle control) = nullptr;
+  // The control that has the keyboard focus, or null. Default: none.
+  WindowHandle (*focusedControl)(WindowHandle dialog) = nullptr;
 };
 
 // The backend's driver; its calls may be null.
@@ -94,4 +119,23 @@ void FocusLost(WindowHandle window, bool minimised);
 void KeyPressed(WindowHandle window, int virtualKey, bool down, bool repeat, bool alt, int scanCode = 0);
 
 }  // namespace wm
+
+// ---------------------------------- what a driver tells the dialog manager ---
+namespace dlg {
+
+// Whether the dialog still runs its modal loop (not ended, no quit posted).
+bool Running(WindowHandle dialog);
+// A click on a control, by the user: false when it cannot be clicked (the
+// dialog ended, the control hidden, disabled, a frame or a label). An
+// automatic check box turns its mark over, an automatic radio button takes
+// the mark from the others of its group; then the procedure hears of it.
+bool Clicked(WindowHandle control);
+// The keys the dialog manager handles, with Shift or not (drivers pass on
+// Tab and the arrows only without other modifiers).
+enum class Key { Enter, Escape, Tab, Back, Forward };
+void KeyPressed(WindowHandle dialog, Key key, bool shift);
+// The close box: WM_CLOSE to the procedure; when it does not handle it, as Escape.
+void CloseBox(WindowHandle dialog);
+
+}  // namespace dlg
 }  // namespace plat

@@ -10,6 +10,8 @@
 
 namespace plat {
 
+struct WindowDriver;
+
 namespace sdl {
 
 inline MessageQueue& Queue() { return wm::Queue(); }
@@ -29,6 +31,8 @@ bool ApplyPixelFormat(DeviceContext dc, int format, const PixelFormatDescriptor*
 // Replaces a window's SDL window with one made under the format's GL
 // attributes, before the window is first shown. Implemented in sdl_windows.cpp.
 bool RecreateSdlWindow(WindowHandle window, const PixelFormatDescriptor* descriptor);
+// Fills in the dialog calls of the driver: GTK dialogs (dialog_gtk.cpp).
+void SetDialogDriver(WindowDriver* driver);
 
 }  // namespace sdl
 }  // namespace plat

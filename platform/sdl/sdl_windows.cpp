@@ -316,6 +316,7 @@ const WindowDriver kDriver = [] {
   d.tickCount = TickCount;
   d.pumpEvents = PumpEvents;
   d.applyPixelFormat = sdl::ApplyPixelFormat;
+  sdl::SetDialogDriver(&d);
   return d;
 }();
 

@@ -43,6 +43,8 @@ const WindowDriver kDriver = [] {
   d.tickCount = virt::TickCount;
   d.choosePixelFormat = ChooseFormat;
   d.applyPixelFormat = ApplyFormat;
+  d.dialogRequested = virt::DialogRequested;
+  d.runDialog = virt::RunDialog;
   return d;
 }();
 

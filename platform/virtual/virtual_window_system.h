@@ -80,6 +80,11 @@ using wm::ResetWindows;
 
 // ------------------------------------------------------------ dialog user ---
 
+// The driver's dialog calls (virtual_dialog.cpp): the user taken when a
+// dialog is asked for, and let act once it is up.
+void DialogRequested(int resourceId);
+bool RunDialog(WindowHandle dialog);
+
 // Whether the dialog still runs its modal loop.
 bool DialogOpen(WindowHandle dialog);
 // A mouse click on control `id`: false when the control cannot be clicked

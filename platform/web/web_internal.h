@@ -18,7 +18,12 @@
 
 namespace plat {
 
+struct WindowDriver;
+
 namespace web {
+
+// Fills in the dialog calls of the driver: HTML dialogs (dialog_html.cpp).
+void SetDialogDriver(WindowDriver* driver);
 
 inline MessageQueue& Queue() { return wm::Queue(); }
 // The tick count: milliseconds of the browser's monotonic clock.

@@ -430,6 +430,7 @@ const WindowDriver kDriver = [] {
   d.holdScreenAwake = HoldScreenAwake;
   d.tickCount = web::Now;
   d.pumpEvents = web::PumpPageEvents;
+  web::SetDialogDriver(&d);
   return d;
 }();
 
