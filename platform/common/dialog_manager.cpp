@@ -299,7 +299,7 @@ std::intptr_t DialogBoxParam(InstanceHandle, int resourceId, WindowHandle, Dialo
     }
   }
   while (dlg::Running(dialog)) {
-    if (driver.runDialog == nullptr || !driver.runDialog(dialog)) break;
+    if (!driver::RunDialog(dialog)) break;
   }
 
   std::intptr_t result = -1;  // nothing the user did ended the dialog

@@ -14,6 +14,7 @@
 // Depends on window_object.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/common/window_object.h"
@@ -50,9 +51,6 @@ struct WindowDriver {
   // DISP_CHANGE_SUCCESSFUL, DISP_CHANGE_BADMODE, or DISP_CHANGE_FAILED when
   // there is no display to ask. Default: listed.
   long (*testDisplayMode)(const DisplayMode& mode) = nullptr;
-  // The display switched to `mode` now (CDS_FULLSCREEN); null: back to the
-  // desktop's own mode. False when the switch cannot be made. Default: done.
-  bool (*switchDisplayMode)(const DisplayMode* mode) = nullptr;
   void (*showPointer)(bool show) = nullptr;
   // The screen saver and power saving held off (true) or let be (false).
   void (*holdScreenAwake)(bool hold) = nullptr;
@@ -86,19 +84,37 @@ struct WindowDriver {
   // Shown at x, y (pixels), moved as little as needed to stay whole on the
   // screen, the keyboard focus on `focus` (null: on no control).
   void (*showDialog)(WindowHandle dialog, int x, int y, WindowHandle focus) = nullptr;
-  // Waits for the user and turns what they did into the dlg:: calls below;
-  // false when nothing more can come. Default: nothing comes.
-  bool (*runDialog)(WindowHandle dialog) = nullptr;
   void (*destroyDialog)(WindowHandle dialog) = nullptr;
   // A control drawn as the manager has it now: its check mark, enabled or not.
   void (*updateControl)(WindowHandle control) = nullptr;
   void (*focusControl)(WindowHandle control) = nullptr;
   // The control that has the keyboard focus, or null. Default: none.
   WindowHandle (*focusedControl)(WindowHandle dialog) = nullptr;
+
+  // ---------------------------------------------------------------- sound ---
+  // The output device opened (-1: the default one; n: the n-th), paused, at
+  // 44100 Hz stereo float, pulling audio::MixOutput; false when there is none.
+  // Default: no device.
+  bool (*openAudio)(int device) = nullptr;
+  void (*startAudio)() = nullptr;
+  // Closed: nothing pulls the mix after this returns.
+  void (*closeAudio)() = nullptr;
 };
 
 // The backend's driver; its calls may be null.
 const WindowDriver& Driver();
+
+// The two calls that may wait for the system (the browser takes its turn
+// there, through ASYNCIFY, which follows direct calls only): every driver
+// defines them as functions of its own.
+namespace driver {
+// The display switched to `mode` now (CDS_FULLSCREEN); null: back to the
+// desktop's own mode. False when the switch cannot be made.
+bool SwitchDisplayMode(const DisplayMode* mode);
+// Waits for the user and turns what they did into the dlg:: calls below;
+// false when nothing more can come.
+bool RunDialog(WindowHandle dialog);
+}  // namespace driver
 
 // ------------------------------------------ what a driver tells the manager ---
 namespace wm {
@@ -119,6 +135,15 @@ void FocusLost(WindowHandle window, bool minimised);
 void KeyPressed(WindowHandle window, int virtualKey, bool down, bool repeat, bool alt, int scanCode = 0);
 
 }  // namespace wm
+
+// ------------------------------------------ what the sound device pulls ---
+namespace audio {
+
+// `count` interleaved stereo frames of every playing channel mixed into
+// `frames`; false (and nothing written) while no device is open.
+bool MixOutput(float* frames, std::size_t count);
+
+}  // namespace audio
 
 // ---------------------------------- what a driver tells the dialog manager ---
 namespace dlg {

@@ -301,7 +301,7 @@ long ChangeDisplaySettings(const DisplayMode* mode, std::uint32_t flags) {
   if (mode == nullptr) {
     CallFails("ChangeDisplaySettings", [&] { return Join("null", Hex(flags)); });
     // Back to the desktop's own mode: fullscreen windows leave fullscreen.
-    if (driver.switchDisplayMode != nullptr) driver.switchDisplayMode(nullptr);
+    driver::SwitchDisplayMode(nullptr);
     s.modeChanged = false;
     s.mode = DisplayMode();
     for (auto& w : s.windows) {
@@ -321,7 +321,7 @@ long ChangeDisplaySettings(const DisplayMode* mode, std::uint32_t flags) {
   if ((flags & CDS_FULLSCREEN) == 0) return DISP_CHANGE_SUCCESSFUL;
   // The switch is made now, and its outcome is the answer: a mode the display
   // lists yet cannot show is refused here, before any window depends on it.
-  if (driver.switchDisplayMode != nullptr && !driver.switchDisplayMode(mode)) {
+  if (!driver::SwitchDisplayMode(mode)) {
     s.modeChanged = false;
     return DISP_CHANGE_FAILED;
   }

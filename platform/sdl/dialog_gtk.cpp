@@ -346,11 +346,6 @@ void ShowDialog(WindowHandle dialog, int x, int y, WindowHandle focus) {
   }
 }
 
-bool RunDialog(WindowHandle) {
-  gtk_main_iteration_do(TRUE);
-  return true;
-}
-
 void DestroyDialog(WindowHandle dialog) {
   if (dialog->widget != nullptr) gtk_widget_destroy(dialog->widget);
   auto found = Extras().find(dialog);
@@ -425,7 +420,6 @@ void SetDialogDriver(WindowDriver* driver) {
   driver->measureDialogFont = MeasureDialogFont;
   driver->createDialog = CreateDialog;
   driver->showDialog = ShowDialog;
-  driver->runDialog = RunDialog;
   driver->destroyDialog = DestroyDialog;
   driver->updateControl = UpdateControl;
   driver->focusControl = FocusControl;
@@ -433,4 +427,10 @@ void SetDialogDriver(WindowDriver* driver) {
 }
 
 }  // namespace sdl
+
+bool driver::RunDialog(WindowHandle) {
+  gtk_main_iteration_do(TRUE);
+  return true;
+}
+
 }  // namespace plat

@@ -33,6 +33,8 @@ bool ApplyPixelFormat(DeviceContext dc, int format, const PixelFormatDescriptor*
 bool RecreateSdlWindow(WindowHandle window, const PixelFormatDescriptor* descriptor);
 // Fills in the dialog calls of the driver: GTK dialogs (dialog_gtk.cpp).
 void SetDialogDriver(WindowDriver* driver);
+// Fills in the sound device's calls: SDL2 audio output (audio_output.cpp).
+void SetAudioDriver(WindowDriver* driver);
 
 }  // namespace sdl
 }  // namespace plat

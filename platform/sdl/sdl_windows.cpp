@@ -261,7 +261,9 @@ long TestDisplayMode(const DisplayMode& mode) {
              : DISP_CHANGE_BADMODE;
 }
 
-bool SwitchDisplayMode(const DisplayMode* mode) {
+}  // namespace
+
+bool driver::SwitchDisplayMode(const DisplayMode* mode) {
   ReleaseModeHolder();
   if (mode == nullptr) return true;
   SDL_DisplayMode found{};
@@ -273,6 +275,8 @@ bool SwitchDisplayMode(const DisplayMode* mode) {
   g_fullscreenMode = found;
   return true;
 }
+
+namespace {
 
 void ShowPointer(bool show) {
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
@@ -300,7 +304,7 @@ void PumpEvents() {
   PumpSdlEvents();
 }
 
-const WindowDriver kDriver = [] {
+WindowDriver MakeDriver() {
   WindowDriver d;
   d.createSurface = CreateSurface;
   d.destroySurface = DestroySurface;
@@ -310,18 +314,22 @@ const WindowDriver kDriver = [] {
   d.surfaceClientRect = SurfaceClientRect;
   d.leaveFullscreen = LeaveFullscreen;
   d.testDisplayMode = TestDisplayMode;
-  d.switchDisplayMode = SwitchDisplayMode;
   d.showPointer = ShowPointer;
   d.holdScreenAwake = HoldScreenAwake;
   d.tickCount = TickCount;
   d.pumpEvents = PumpEvents;
   d.applyPixelFormat = sdl::ApplyPixelFormat;
   sdl::SetDialogDriver(&d);
+  sdl::SetAudioDriver(&d);
   return d;
-}();
+}
 
 }  // namespace
 
-const WindowDriver& Driver() { return kDriver; }
+// Made on first use, so that no static initialiser can find it empty.
+const WindowDriver& Driver() {
+  static const WindowDriver driver = MakeDriver();
+  return driver;
+}
 
 }  // namespace plat

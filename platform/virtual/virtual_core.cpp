@@ -37,20 +37,26 @@ bool ApplyFormat(DeviceContext, int format, const PixelFormatDescriptor*) { retu
 
 // Nothing can cover or minimise a virtual window: once shown it is active for
 // good, and nothing else is there to tell.
-const WindowDriver kDriver = [] {
+WindowDriver MakeDriver() {
   WindowDriver d;
   d.testDisplayMode = TestDisplayMode;
   d.tickCount = virt::TickCount;
   d.choosePixelFormat = ChooseFormat;
   d.applyPixelFormat = ApplyFormat;
   d.dialogRequested = virt::DialogRequested;
-  d.runDialog = virt::RunDialog;
   return d;
-}();
+}
 
 }  // namespace
 
-const WindowDriver& Driver() { return kDriver; }
+// Made on first use, so that no static initialiser can find it empty.
+bool driver::SwitchDisplayMode(const DisplayMode*) { return true; }
+bool driver::RunDialog(WindowHandle dialog) { return virt::RunDialog(dialog); }
+
+const WindowDriver& Driver() {
+  static const WindowDriver driver = MakeDriver();
+  return driver;
+}
 
 using virt::Call;
 using virt::Join;

@@ -159,34 +159,6 @@ void ShowDialog(WindowHandle dialog, int x, int y, WindowHandle focus) {
   web::SetPageState("dialog");
 }
 
-// Takes what the page queued for this dialog, in order, until the dialog ends
-// or the program is asked to quit; then waits for more (the page wakes the
-// wait with each click or key it queues).
-bool RunDialog(WindowHandle dialog) {
-  int kind = 0;
-  int target = 0;
-  int key = 0;
-  int modifiers = 0;
-  while (dlg::Running(dialog) &&
-         pel_dialog_next_event(dialog->elementNumber, &kind, &target, &key, &modifiers) != 0) {
-    switch (kind) {
-      case kEventClick:
-        if (WindowHandle control = ControlOfElement(dialog, target)) dlg::Clicked(control);
-        break;
-      case kEventKey:
-        OnKey(dialog, key, target, modifiers);
-        break;
-      case kEventClose:
-        dlg::CloseBox(dialog);
-        break;
-      default:
-        break;
-    }
-  }
-  if (dlg::Running(dialog)) web::WaitForPageEvent(kLongestWaitMs);
-  return true;
-}
-
 void DestroyDialog(WindowHandle dialog) {
   pel_dialog_destroy(dialog->elementNumber);
   dialog->elementNumber = 0;
@@ -216,7 +188,6 @@ void SetDialogDriver(WindowDriver* driver) {
   driver->measureDialogFont = MeasureDialogFont;
   driver->createDialog = CreateDialog;
   driver->showDialog = ShowDialog;
-  driver->runDialog = RunDialog;
   driver->destroyDialog = DestroyDialog;
   driver->updateControl = UpdateControl;
   driver->focusControl = FocusControl;
@@ -224,4 +195,33 @@ void SetDialogDriver(WindowDriver* driver) {
 }
 
 }  // namespace web
+
+// Takes what the page queued for this dialog, in order, until the dialog ends
+// or the program is asked to quit; then waits for more (the page wakes the
+// wait with each click or key it queues).
+bool driver::RunDialog(WindowHandle dialog) {
+  int kind = 0;
+  int target = 0;
+  int key = 0;
+  int modifiers = 0;
+  while (dlg::Running(dialog) &&
+         pel_dialog_next_event(dialog->elementNumber, &kind, &target, &key, &modifiers) != 0) {
+    switch (kind) {
+      case kEventClick:
+        if (WindowHandle control = ControlOfElement(dialog, target)) dlg::Clicked(control);
+        break;
+      case kEventKey:
+        OnKey(dialog, key, target, modifiers);
+        break;
+      case kEventClose:
+        dlg::CloseBox(dialog);
+        break;
+      default:
+        break;
+    }
+  }
+  if (dlg::Running(dialog)) web::WaitForPageEvent(kLongestWaitMs);
+  return true;
+}
+
 }  // namespace plat

@@ -393,7 +393,9 @@ void LeaveFullscreen(WindowHandle window) { pel_set_window_fullscreen(window->el
 
 long TestDisplayMode(const DisplayMode& mode) { return ModeListed(mode) ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_BADMODE; }
 
-bool SwitchDisplayMode(const DisplayMode* mode) {
+}  // namespace
+
+bool driver::SwitchDisplayMode(const DisplayMode* mode) {
   if (mode == nullptr) {
     g_fullscreenShown = false;
     pel_exit_fullscreen();
@@ -414,10 +416,12 @@ bool SwitchDisplayMode(const DisplayMode* mode) {
   return true;
 }
 
+namespace {
+
 void ShowPointer(bool show) { pel_show_cursor(show ? 1 : 0); }
 void HoldScreenAwake(bool hold) { pel_hold_screen_awake(hold ? 1 : 0); }
 
-const WindowDriver kDriver = [] {
+WindowDriver MakeDriver() {
   WindowDriver d;
   d.createSurface = CreateSurface;
   d.destroySurface = DestroySurface;
@@ -425,17 +429,20 @@ const WindowDriver kDriver = [] {
   d.focusSurface = FocusSurface;
   d.leaveFullscreen = LeaveFullscreen;
   d.testDisplayMode = TestDisplayMode;
-  d.switchDisplayMode = SwitchDisplayMode;
   d.showPointer = ShowPointer;
   d.holdScreenAwake = HoldScreenAwake;
   d.tickCount = web::Now;
   d.pumpEvents = web::PumpPageEvents;
   web::SetDialogDriver(&d);
   return d;
-}();
+}
 
 }  // namespace
 
-const WindowDriver& Driver() { return kDriver; }
+// Made on first use, so that no static initialiser can find it empty.
+const WindowDriver& Driver() {
+  static const WindowDriver driver = MakeDriver();
+  return driver;
+}
 
 }  // namespace plat
