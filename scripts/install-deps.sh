@@ -12,7 +12,8 @@ packages=(
   fonts-comic-neue fonts-dejavu-core
   ffmpeg
   libgtest-dev
-  xvfb xauth xdotool x11-utils imagemagick libxtst-dev
+  xvfb xauth xdotool x11-utils imagemagick libxtst-dev libxdamage-dev
+  tesseract-ocr tesseract-ocr-eng
 )
 # Extras for the benchmarks and the fuzzer, asked for by their own scripts.
 if [ "${1:-}" = "--bench" ]; then packages+=(libbenchmark-dev libassimp-dev hyperfine); fi

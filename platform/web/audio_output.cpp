@@ -6,9 +6,12 @@
 // browser asks for the next block. The processor runs on the page's main
 // thread, between the program's turns: the block is large enough (4096
 // frames, 93 ms) to outlast a frame's work. A page without Web Audio has no
-// device: AudioInit fails there. The browser lets a context play only after
-// the viewer's press on the page (PLAY): AudioStart resumes it, and so does
-// the next press if the browser held it back.
+// device: AudioInit fails there. The browser lets a context play only from
+// the viewer's press on the page: the page's sound.js makes it in the PLAY
+// press's own handler and hands it over here, AudioStart resumes it, and the
+// next press does if the browser still held it back. The sound ends with the
+// program: the page closes the context when the program exits (or the page
+// is left), and this output stops pulling from the mixer then.
 // Depends on emscripten (EM_JS) and platform/common's decoders and mixer.
 #include <emscripten.h>
 
@@ -34,18 +37,26 @@ Output& O() {
   return *output;
 }
 
-// 1 when an AudioContext was made (suspended until AudioStart).
+// 1 when the page has an AudioContext at `rate` for the output (suspended
+// until AudioStart, or until the viewer's next press if the browser holds it
+// back). The page's own (page/sound.js) is made in the PLAY press; a page
+// without it gets one made here.
 EM_JS(int, pel_audio_open, (int rate, int frames), {
-  const Context = window.AudioContext || window.webkitAudioContext;
-  if (!Context) return 0;
-  let context;
-  try {
-    context = new Context({sampleRate: rate, latencyHint: 'playback'});
-  } catch (e) {
-    return 0;
+  const sound = globalThis.pelSound;
+  let context = null;
+  if (sound) {
+    context = sound.context(rate);
+  } else {
+    const Context = window.AudioContext || window.webkitAudioContext;
+    try {
+      if (Context) context = new Context({sampleRate: rate, latencyHint: 'playback'});
+    } catch (e) {
+      context = null;
+    }
   }
+  if (!context) return 0;
   const node = context.createScriptProcessor(frames, 0, 2);
-  node.onaudioprocess = (event) => {
+  const pull = (event) => {
     const left = event.outputBuffer.getChannelData(0);
     const right = event.outputBuffer.getChannelData(1);
     const n = left.length;
@@ -61,12 +72,20 @@ EM_JS(int, pel_audio_open, (int rate, int frames), {
       right[i] = samples[at + 2 * i + 1];
     }
   };
+  node.onaudioprocess = pull;
+  // Stops the pulling from the mixer (the program is ending or has ended).
+  const stop = () => {
+    node.onaudioprocess = null;
+    try {
+      node.disconnect();
+    } catch (e) {
+    }
+  };
   const resume = () => {
     if (context.state === 'suspended') context.resume().catch(() => {});
   };
-  document.addEventListener('keydown', resume, true);
-  document.addEventListener('pointerdown', resume, true);
-  Module['pelAudio'] = {context: context, node: node, resume: resume};
+  if (sound) sound.onClose(stop);
+  Module['pelAudio'] = {context: context, node: node, stop: stop, resume: resume};
   return 1;
 });
 
@@ -81,14 +100,12 @@ EM_JS(void, pel_audio_close, (), {
   const audio = Module['pelAudio'];
   if (!audio) return;
   Module['pelAudio'] = null;
-  document.removeEventListener('keydown', audio.resume, true);
-  document.removeEventListener('pointerdown', audio.resume, true);
-  audio.node.onaudioprocess = null;
-  try {
-    audio.node.disconnect();
-  } catch (e) {
+  audio.stop();
+  if (globalThis.pelSound) {
+    globalThis.pelSound.close();
+  } else {
+    audio.context.close().catch(() => {});
   }
-  audio.context.close().catch(() => {});
 });
 
 }  // namespace

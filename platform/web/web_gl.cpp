@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/web/gl/gl_layer.h"
 #include "platform/web/web_internal.h"
 
 namespace plat {
@@ -99,6 +100,7 @@ bool DeleteGLContext(RenderContext rc) {
 
 bool SwapBuffers(DeviceContext dc) {
   if (dc == nullptr || dc->window == nullptr) return false;
+  pel_gl_layer_flush();  // what the GL layer still holds belongs to this frame
   // The browser shows what was drawn once the program gives it its turn:
   // here, until its next frame.
   web::WaitForAnimationFrame();

@@ -70,7 +70,9 @@ class SetupDialogTest : public ::testing::Test {
 
 const int kModeIds[] = {kIdResolution1024, kIdResolution800, kIdResolution1152, kIdBits16, kIdBits8, kIdBits32};
 
-TEST_F(SetupDialogTest, InitDialogChecksThreeButtonsInOrderAndLeavesSettingsAlone) {
+// The dialog opens with "800&&600", "16" and "fullscreen" marked, as the
+// user sees it; marking them sends the procedure no command.
+TEST_F(SetupDialogTest, InitDialogChecksThreeButtonsAndLeavesSettingsAlone) {
   std::vector<std::uint32_t> marks;
   const std::intptr_t result = Run([&](WindowHandle dialog) {
     for (int id : {kIdResolution1024, kIdResolution800, kIdResolution1152, kIdFullscreen, kIdWindow, kIdBits32,
@@ -82,9 +84,6 @@ TEST_F(SetupDialogTest, InitDialogChecksThreeButtonsInOrderAndLeavesSettingsAlon
   EXPECT_EQ(result, 1);
   const std::vector<std::uint32_t> expected = {0, 1, 0, 1, 0, 0, 1, 0, 0};
   EXPECT_EQ(marks, expected);
-  EXPECT_EQ(script::CallsNamed({"CheckDlgButton"}),
-            (std::vector<std::string>{"CheckDlgButton(1003, 1)", "CheckDlgButton(1009, 1)",
-                                      "CheckDlgButton(1033, 1)"}));
   ASSERT_FALSE(g_seen.empty());
   EXPECT_EQ(g_seen.front().message, plat::WM_INITDIALOG);
   EXPECT_FALSE(g_seen.front().result) << "WM_INITDIALOG must leave the focus to nobody";
@@ -183,14 +182,15 @@ TEST_F(SetupDialogTest, UnknownCommandsAndOtherMessagesChangeNothing) {
   EXPECT_EQ(g_quitRequested, 0);
 }
 
-TEST_F(SetupDialogTest, WindowDisablesTheSixModeButtonsInOrderAndFullscreenEnablesThem) {
-  std::vector<std::string> disabling, enabling;
-  std::vector<bool> afterWindow, afterFullscreen;
+// What the user sees of the buttons: "window" greys out the six resolution
+// and depth buttons, and only those; "fullscreen" brings them back.
+TEST_F(SetupDialogTest, WindowDisablesTheSixModeButtonsAndFullscreenEnablesThem) {
+  const int otherIds[] = {kIdPlay, kIdClose, kIdShowFps, kIdFullscreen, kIdWindow};
+  std::vector<bool> afterWindow, afterFullscreen, othersAfterWindow, othersAfterFullscreen;
   Run([&](WindowHandle dialog) {
-    script::ClearCalls();
     script::ClickButton(dialog, kIdWindow);
-    disabling = script::CallsNamed({"GetDlgItem", "EnableWindow"});
     for (int id : kModeIds) afterWindow.push_back(plat::IsWindowEnabled(plat::GetDlgItem(dialog, id)));
+    for (int id : otherIds) othersAfterWindow.push_back(plat::IsWindowEnabled(plat::GetDlgItem(dialog, id)));
 
     // Disabled buttons ignore clicks: the values stay.
     script::ClickButton(dialog, kIdResolution1152);
@@ -199,25 +199,17 @@ TEST_F(SetupDialogTest, WindowDisablesTheSixModeButtonsInOrderAndFullscreenEnabl
     EXPECT_EQ(g_colorBits, 32);
     EXPECT_EQ(plat::IsDlgButtonChecked(dialog, kIdResolution800), plat::BST_CHECKED);
 
-    script::ClearCalls();
     script::ClickButton(dialog, kIdFullscreen);
-    enabling = script::CallsNamed({"GetDlgItem", "EnableWindow"});
     for (int id : kModeIds) afterFullscreen.push_back(plat::IsWindowEnabled(plat::GetDlgItem(dialog, id)));
+    for (int id : otherIds) othersAfterFullscreen.push_back(plat::IsWindowEnabled(plat::GetDlgItem(dialog, id)));
     script::ClickButton(dialog, kIdBits8);
     script::PressEnter(dialog);
   });
 
-  std::vector<std::string> expectedOff, expectedOn;
-  for (int id : kModeIds) {
-    expectedOff.push_back("GetDlgItem(" + std::to_string(id) + ")");
-    expectedOff.push_back("EnableWindow(" + std::to_string(id) + ", false)");
-    expectedOn.push_back("GetDlgItem(" + std::to_string(id) + ")");
-    expectedOn.push_back("EnableWindow(" + std::to_string(id) + ", true)");
-  }
-  EXPECT_EQ(disabling, expectedOff);
-  EXPECT_EQ(enabling, expectedOn);
   EXPECT_EQ(afterWindow, std::vector<bool>(6, false));
   EXPECT_EQ(afterFullscreen, std::vector<bool>(6, true));
+  EXPECT_EQ(othersAfterWindow, std::vector<bool>(std::size(otherIds), true));
+  EXPECT_EQ(othersAfterFullscreen, std::vector<bool>(std::size(otherIds), true));
   EXPECT_EQ(g_colorBits, 16) << "\"8\" works again after fullscreen";
   EXPECT_TRUE(g_fullscreen);
 }

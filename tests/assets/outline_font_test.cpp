@@ -193,19 +193,29 @@ TEST_F(OutlineFont, CutsLongTextAt255Characters) {
   EXPECT_NEAR(ModelView()[12], Advances(text.substr(0, 255)) / 2, 1e-3);
 }
 
-TEST_F(OutlineFont, KeepsTheListBaseAndSetsNoOtherState) {
+// The text takes the caller's colour: every glyph pixel is in it. And the
+// list base in force outside the call is kept.
+TEST_F(OutlineFont, DrawsInTheCallersColourAndKeepsTheListBase) {
   BuildOutlineFont();
   glListBase(1234);
-  glColor4f(0.25f, 0.5f, 0.75f, 1.0f);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glColor4ub(64, 128, 192, 255);
+  glLoadIdentity();
   DrawCenteredText("%s", "Hello");
   GLint base = 0;
   glGetIntegerv(GL_LIST_BASE, &base);
   EXPECT_EQ(base, 1234);
-  GLfloat colour[4];
-  glGetFloatv(GL_CURRENT_COLOR, colour);
-  EXPECT_EQ(colour[0], 0.25f);
-  EXPECT_EQ(colour[2], 0.75f);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  const std::vector<unsigned char> rgba = gl_.ReadPixels();
+  int lit = 0, otherColour = 0;
+  for (std::size_t i = 0; i < rgba.size(); i += 4) {
+    if ((rgba[i] | rgba[i + 1] | rgba[i + 2]) == 0) continue;
+    ++lit;
+    if (std::abs(rgba[i] - 64) > 1 || std::abs(rgba[i + 1] - 128) > 1 || std::abs(rgba[i + 2] - 192) > 1) ++otherColour;
+  }
+  EXPECT_GT(lit, 500);
+  EXPECT_EQ(otherColour, 0);
 }
 
 TEST_F(OutlineFont, NullFormatDrawsNothingAndLeavesTheMatrix) {

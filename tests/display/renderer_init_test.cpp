@@ -16,10 +16,12 @@
 #include "assets/soundtrack.h"
 #include "display/display_window.h"
 #include "display/renderer_init.h"
+#include "model/lwo_model.h"
 #include "platform/platform.h"
 #include "platform/scripted/script.h"
 #include "platform/scripted/script_audio.h"
 #include "show/frame.h"
+#include "tests/show/show_fixture.h"
 #include "tests/support/test_support.h"
 
 // GLU makes its quadric with malloc, so only a lack of memory fails it. This
@@ -143,42 +145,29 @@ class RendererInitTest : public testing_support::GLTest {
     return ReadFile("Initialization.txt");
   }
 
-  static bool Enabled(GLenum capability) { return glIsEnabled(capability) == GL_TRUE; }
-  static GLint Integer(GLenum name) {
-    GLint value = 0;
-    glGetIntegerv(name, &value);
-    return value;
-  }
 
   TempWorkingDir dir_;
 };
 
-TEST_F(RendererInitTest, ReadyLeavesTheShowsGLState) {
+// Ready: the two log lines, six textures, the soundtrack started, and a GL
+// that draws the show as it is meant to look, seen in the show's own frames
+// drawn straight after the set-up (each picture here is one colour: the
+// tunnel's (200, 0, 30), the banner's (200, 80, 30)):
+// - texturing on: the tunnel's wall shows its picture's colour, not white;
+// - no lighting: at the picture's full strength;
+// - no face culling: the wall, seen from inside the tunnel, is there at all;
+// - no depth test: at 5 the wall that lies behind the banner adds onto it
+//   instead of being hidden by it (draw order alone decides).
+// The rest of what the set-up sets (the clear colour and depth, which every
+// frame sets or clears again, smooth shading of one-colour faces, the
+// perspective hint, a stencil test that passes everything, and blending,
+// which every frame switches on again before anything it weighs is drawn)
+// changes no pixel of the show, and is not looked at.
+TEST_F(RendererInitTest, ReadyLeavesTheGLToDrawTheShowAsItLooks) {
   WritePictures();
   OpenLog();
   ASSERT_EQ(InitRenderer(), 1);
   EXPECT_EQ(CloseLog(), kLogLines);
-
-  EXPECT_TRUE(Enabled(GL_BLEND));
-  EXPECT_EQ(Integer(GL_BLEND_SRC), GL_SRC_ALPHA);
-  EXPECT_EQ(Integer(GL_BLEND_DST), GL_ONE);
-  EXPECT_FALSE(Enabled(GL_DEPTH_TEST));
-  EXPECT_TRUE(Enabled(GL_TEXTURE_2D));
-  EXPECT_TRUE(Enabled(GL_STENCIL_TEST));
-  EXPECT_EQ(Integer(GL_STENCIL_FUNC), GL_ALWAYS);
-  EXPECT_FALSE(Enabled(GL_LIGHTING));
-  EXPECT_FALSE(Enabled(GL_CULL_FACE));
-  EXPECT_EQ(Integer(GL_SHADE_MODEL), GL_SMOOTH);
-  EXPECT_EQ(Integer(GL_PERSPECTIVE_CORRECTION_HINT), GL_NICEST);
-  GLfloat clear[4] = {1, 1, 1, 1};
-  glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
-  EXPECT_FLOAT_EQ(clear[0], 0.0f);
-  EXPECT_FLOAT_EQ(clear[1], 0.0f);
-  EXPECT_FLOAT_EQ(clear[2], 0.0f);
-  EXPECT_FLOAT_EQ(clear[3], 0.5f);
-  GLfloat depth = 0;
-  glGetFloatv(GL_DEPTH_CLEAR_VALUE, &depth);
-  EXPECT_FLOAT_EQ(depth, 1.0f);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
   std::vector<GLuint> names;
@@ -187,9 +176,39 @@ TEST_F(RendererInitTest, ReadyLeavesTheShowsGLState) {
     for (GLuint other : names) EXPECT_NE(other, *texture);
     names.push_back(*texture);
   }
-  EXPECT_NE(g_quadric, nullptr);
   EXPECT_NE(g_music, 0u);
   EXPECT_EQ(plat::script::CallsNamed({"AudioStreamPlay"}).size(), 1u);
+
+  // The window opener's projection; the show from its first frame of 1.
+  ResizeViewport(kWidth, kHeight);
+  show_testing::ResetShowState();
+  LwoModel* const savedModel = g_model;
+  g_model = nullptr;  // the scene without the model's copies
+  auto frameAt = [&](float t) {
+    g_showSeconds = t;
+    g_slideAlpha1 = g_slideAlpha2 = g_slideAlpha3 = -10.0f;  // no slide over the scene
+    EXPECT_EQ(RenderFrame(), 1);
+    glFinish();
+    std::vector<unsigned char> rgba = gl_.ReadPixels();
+    return [rgba](int x, int y) {
+      const std::size_t i = (static_cast<std::size_t>(y) * kWidth + x) * 4;
+      return show_testing::Rgb{rgba[i], rgba[i + 1], rgba[i + 2]};
+    };
+  };
+  const auto first = frameAt(1.0f);
+  // The wall near the top and the left edge; the far end black in the middle.
+  for (const auto& [x, y] : {std::pair{kWidth / 2, 4}, {4, kHeight / 2}}) {
+    EXPECT_TRUE(show_testing::Near(first(x, y), {200, 0, 30}, 8)) << x << "," << y << ": "
+                                                                  << show_testing::Str(first(x, y));
+  }
+  EXPECT_TRUE(show_testing::Near(first(kWidth / 2, kHeight / 2), {0, 0, 0}, 2));
+  // At 5, near the top, the wall lies 24 units away, behind the banner's 20.
+  const auto five = frameAt(5.0f);
+  EXPECT_TRUE(show_testing::Near(five(kWidth / 2, 4), {255, 80, 60}, 8)) << show_testing::Str(five(kWidth / 2, 4));
+  EXPECT_TRUE(show_testing::Near(five(kWidth / 2, kHeight / 2), {200, 80, 30}, 8))
+      << show_testing::Str(five(kWidth / 2, kHeight / 2));
+  show_testing::ResetShowState();
+  g_model = savedModel;
 }
 
 TEST_F(RendererInitTest, StopsAtTheFirstMissingPictureAndGoesNoFurther) {
@@ -214,11 +233,9 @@ TEST_F(RendererInitTest, StopsAtTheFirstMissingPictureAndGoesNoFurther) {
       }
     }
     EXPECT_EQ(g_quadric, nullptr);
-    EXPECT_FALSE(Enabled(GL_BLEND));
+    // No sound starts. (What GL state the set-up had reached dies with the
+    // context: the window opener closes the window at once.)
     EXPECT_TRUE(plat::script::CallsNamed(kAudioCalls).empty());
-    // The GL state before the pictures is in place all the same.
-    EXPECT_TRUE(Enabled(GL_TEXTURE_2D));
-    EXPECT_TRUE(Enabled(GL_STENCIL_TEST));
   }
 }
 
@@ -258,10 +275,21 @@ TEST_F(RendererInitTest, PassesTheSoundtrackResultOnAndLogsOnlyWhenReady) {
 
     EXPECT_EQ(CloseLog(), c.result == 1 ? kLogLines : "");
     EXPECT_EQ(plat::script::MessageBoxes().size() - boxesBefore, c.boxes);
-    // Quadric and blending come before the soundtrack.
-    EXPECT_NE(g_quadric, nullptr);
-    EXPECT_TRUE(Enabled(GL_BLEND));
-    EXPECT_TRUE(glIsTexture(g_slideTexture3));
+    if (c.result == 0) continue;  // the window opener closes the window: nothing is drawn
+    // The show runs, with or without its sound: everything before the
+    // soundtrack is in place, and a frame of 1 shows the tunnel's wall.
+    ResizeViewport(kWidth, kHeight);
+    show_testing::ResetShowState();
+    LwoModel* const savedModel = g_model;
+    g_model = nullptr;
+    g_showSeconds = 1.0f;
+    EXPECT_EQ(RenderFrame(), 1);
+    glFinish();
+    const std::vector<unsigned char> top = PixelAt(kWidth / 2, 4);
+    const show_testing::Rgb seen{top[0], top[1], top[2]};
+    EXPECT_TRUE(show_testing::Near(seen, {200, 0, 30}, 8)) << show_testing::Str(seen);
+    show_testing::ResetShowState();
+    g_model = savedModel;
   }
 }
 
@@ -272,11 +300,10 @@ TEST_F(RendererInitTest, AQuadricThatCannotBeMadeLeavesTheShowRunningWithoutItsT
   const int result = InitRenderer();
   g_quadricFails = false;
 
-  // The set-up goes on past it: blending, the soundtrack and the log lines.
+  // The set-up goes on past it: the soundtrack and the log lines.
   EXPECT_EQ(result, 1);
   EXPECT_EQ(CloseLog(), kLogLines);
   EXPECT_EQ(g_quadric, nullptr);
-  EXPECT_TRUE(Enabled(GL_BLEND));
   EXPECT_EQ(plat::script::CallsNamed({"AudioStreamPlay"}).size(), 1u);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 

@@ -2,8 +2,8 @@
 # a work folder with the show's data, the real program started and watched.
 # Sourced by each tests/e2e/*.sh, which is run as: SCRIPT BIN_DIR TOOLS_DIR
 # (BIN_DIR holds pelorama and data/; TOOLS_DIR the test tools such as
-# x_close_window). Every wait has a generous time-out; no
-# script asserts on timing.
+# x_close_window, x_watch_window, sound_match). Every wait has a generous
+# time-out; only the scripts that time the show (run alone) bound time.
 set -u
 
 E2E_BIN_DIR="${1:?usage: $0 BIN_DIR TOOLS_DIR}"
@@ -193,6 +193,67 @@ e2e_expect_file() {
   e2e_log_text "$2" > "$E2E_TMP/expected"
   cmp -s "$file" "$E2E_TMP/expected" || e2e_fail "$1 differs: $(diff <(cat -A "$E2E_TMP/expected") <(cat -A "$file"))"
 }
+
+# --- what a viewer sees and hears, over time -----------------------------------
+
+# e2e_now: the wall clock, in seconds with a fraction (as x_watch_window's).
+e2e_now() { date +%s.%N; }
+
+# e2e_disk_sound FILE: the next start plays into FILE through SDL's disk
+# driver: raw 32-bit float stereo samples at the rate the device was opened
+# with (44100 Hz), written about in real time (a buffer, then a sleep of its
+# length), so a loaded machine writes a little less than the time it ran.
+e2e_disk_sound() {
+  export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$1"
+}
+
+# e2e_end_picture_rgb OUT: data/end.jpg as a 640 x 480 show shows it, as raw
+# RGB of the 626 x 480 area at 7,0 it covers (5.4 x 4.2 units at distance 10
+# under the 45-degree projection: 626 x 487 pixels, the middle 480 rows seen).
+E2E_END_AREA=626x480+7+0
+e2e_end_picture_rgb() {
+  convert "$E2E_WORK/data/end.jpg" -resize '626x487!' -gravity center -crop 626x480+0+0 +repage -depth 8 "rgb:$1"
+}
+
+# e2e_watch_show LOG [OPTIONS...]: from now on, x_watch_window waits for the
+# show window to be created and records its frames and screenshots in LOG
+# (lines "watch", "first", "shot T FRAMES MAX RMSE", "gone"); WATCH_PID.
+e2e_watch_show() {
+  local log="$1"
+  shift
+  "$E2E_TOOLS_DIR/x_watch_window" --name "tavrin/pe" "$@" >"$log" 2>"$log.err" &
+  WATCH_PID=$!
+}
+
+# e2e_watch_wait LOG [TIMEOUT]: waits for the watcher to see the window go.
+e2e_watch_wait() {
+  local log="$1" deadline=$((SECONDS + ${2:-120}))
+  while kill -0 "$WATCH_PID" 2>/dev/null; do
+    [ $SECONDS -ge $deadline ] && { kill "$WATCH_PID"; e2e_fail "the window watcher did not end: $(tail -n 3 "$log")"; }
+    sleep 0.1
+  done
+  wait "$WATCH_PID" || e2e_fail "the window watcher failed: $(cat "$log.err") $(tail -n 2 "$log")"
+  WATCH_PID=""
+  grep -q '^gone ' "$log" || e2e_fail "the watcher did not see the show window go: $(tail -n 2 "$log")"
+}
+
+# e2e_seen LOG KEY: a time from the watcher's log: first (the first frame
+# drawn), gone (the window went), or the first screenshot that shows black,
+# tunnel (lit, not the end picture) or end (the end picture, a difference
+# under 0.12 from it) after the time AFTER (default 0).
+e2e_seen() {
+  awk -v key="$2" -v after="${3:-0}" '
+    key == "first" && $1 == "first" {print $2; exit}
+    key == "gone" && $1 == "gone" {print $2; exit}
+    $1 == "shot" && $2 > after {
+      look = $4 < 0.05 ? "black" : ($5 >= 0 && $5 < 0.12 ? "end" : ($4 > 0.2 ? "tunnel" : "dim"))
+      if (look == key) {print $2; exit}
+    }' "$1"
+}
+
+# e2e_between A B LOW HIGH: whether B - A lies within [LOW, HIGH].
+e2e_between() { awk -v a="$1" -v b="$2" -v lo="$3" -v hi="$4" 'BEGIN {d = b - a; exit !(a != "" && b != "" && d >= lo && d <= hi)}'; }
+e2e_seconds() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", b - a}'; }
 
 # Another platform's program run by the same scripts (tests/win32: the Windows
 # program under Wine) replaces how it starts, its sound device and its logs.

@@ -101,6 +101,10 @@ class ShowTest : public testing_support::GLTest {
   }
 
   void TearDown() override {
+    if (fontDc_ != nullptr) {
+      plat::DeleteDC(fontDc_);
+      g_deviceContext = savedDc_;
+    }
     g_model = savedModel_;
     model_.reset();
     if (g_quadric != nullptr) gluDeleteQuadric(g_quadric);
@@ -162,6 +166,18 @@ class ShowTest : public testing_support::GLTest {
     g_model = model_.get();
   }
 
+  // One row of the frame (y from the top), as a frame one row high.
+  Frame ReadRow(int y) const {
+    Frame f;
+    f.width = gl_.Width();
+    f.height = 1;
+    f.rgba.resize(static_cast<std::size_t>(f.width) * 4);
+    glFinish();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, gl_.Height() - 1 - y, f.width, 1, GL_RGBA, GL_UNSIGNED_BYTE, f.rgba.data());
+    return f;
+  }
+
   Frame Read() const {
     Frame f;
     f.width = gl_.Width();
@@ -185,11 +201,39 @@ class ShowTest : public testing_support::GLTest {
     }
   }
 
+  // The outline font, built as the renderer's set-up builds it, on a device
+  // context of our own; the fixture gives the display window's back.
+  void UseOutlineFont() {
+    savedDc_ = g_deviceContext;
+    fontDc_ = plat::CreateCompatibleDC(nullptr);
+    ASSERT_NE(fontDc_, nullptr);
+    g_deviceContext = fontDc_;
+    BuildOutlineFont();
+    ASSERT_GT(g_glyphMetrics[static_cast<unsigned char>('F')].gmfCellIncX, 0.0f) << "no outline font here";
+  }
+
+  // Pixels near the top left (where the FPS line stands) of the colour `is`,
+  // and lit pixels anywhere below that.
+  template <typename Is>
+  static std::pair<int, int> TopLeftAndBelow(const Frame& f, Is is) {
+    int top = 0, below = 0;
+    for (int y = 0; y < f.height; ++y) {
+      for (int x = 0; x < f.width; ++x) {
+        const Rgb c = f.At(x, y);
+        if (y < f.height / 4 && x < f.width * 3 / 4 && is(c)) ++top;
+        if (y >= f.height / 4 && (c[0] | c[1] | c[2]) != 0) ++below;
+      }
+    }
+    return {top, below};
+  }
+  static bool Yellow(const Rgb& c) { return c[0] > 150 && c[1] > 150 && c[2] < 60; }
+
   static void MaybeSave(const Frame& f, const std::string& name) {
     show_testing::SaveFrameIfAsked(f.rgba, f.width, f.height, name);
   }
 
   GLuint modelTexture_ = 0;
+  plat::DeviceContext fontDc_ = nullptr, savedDc_ = nullptr;
   std::unique_ptr<LwoModel> model_;
   LwoModel* savedModel_ = nullptr;
 };
@@ -234,16 +278,36 @@ TEST_F(ShowTest, EachPictureShowsOnlyInItsClockValues) {
   }
 }
 
+// The frames of 0 show nothing, yet slide 1 is drawn in each (with its alpha
+// at -1, so it adds nothing). That it is drawn shows in the FPS line: its
+// glyphs take the texture left bound, so from the second frame of 0 on they
+// are tinted by slide 1's picture from the frame before. (That the frames of
+// 0 move no slide shows in SlidesFadeAndSlideByTheirStepsFrameByFrame, which
+// starts at 0.)
 TEST_F(ShowTest, OpensOnBlackBeforeTheFirstTick) {
   RunShow(0, kFramesPerSecond, [&](int, int frame) {
     EXPECT_EQ(Read().Brightest(), 0) << "frame " << frame;
   });
-  // Slide 1 was drawn all the same, with its alpha still at the start.
-  GLint bound = 0;
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-  EXPECT_EQ(static_cast<GLuint>(bound), g_slideTexture1);
-  EXPECT_EQ(g_slideAlpha1, -1.0f);
-  EXPECT_EQ(g_slideX1, -2.0f);
+
+  ASSERT_NO_FATAL_FAILURE(UseOutlineFont());
+  SetPictures(OnlyOneVisible(kSlide1));  // green; it leaves nothing bound
+  ResetShowState();
+  g_fpsToggleCount = 1;
+  auto green = [](const Rgb& c) { return c[0] < 20 && c[1] > 150 && c[2] < 20; };
+  RunShow(0, 3, [&](int, int frame) {
+    const Frame f = Read();
+    const auto [yellow, belowYellow] = TopLeftAndBelow(f, Yellow);
+    const auto [tinted, belowTinted] = TopLeftAndBelow(f, green);
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    EXPECT_EQ(belowYellow, 0);  // the line alone
+    if (frame == 0) {
+      EXPECT_GT(yellow, 50);  // nothing bound yet: the glyphs' own colour
+      EXPECT_EQ(tinted, 0);
+    } else {
+      EXPECT_GT(tinted, 50);  // slide 1's picture, bound in the frame before
+      EXPECT_EQ(yellow, 0);
+    }
+  });
 }
 
 // Looking along the tunnel's axis, its open end shows black in the middle,
@@ -347,48 +411,123 @@ TEST_F(ShowTest, EndPictureOpaqueAtFourteenInvisibleFromFifteen) {
 
 // --------------------------------------------------------- per-frame steps ---
 
-// The slides' steps by clock value, replayed with the show's arithmetic and
-// compared exactly after every frame, at two frame rates.
-TEST_F(ShowTest, SlideStepsFollowTheClockWindowsExactly) {
+// The slides as a viewer sees them, frame by frame: each picture is of one
+// primary colour (slide 1 green, 2 red, 3 blue) and everything else black, so
+// under additive blending each colour channel shows one slide alone. In each
+// frame, for each slide: how bright it is (its colour times its alpha, which
+// the GL clamps to 0..1) and where its left and right edges stand in the
+// middle row (the quad of 5.4 either side of its x offset, at its depth,
+// through the window's perspective). What each frame should show is worked
+// out from the steps of the clock values that the frames before it fell in;
+// a frame shows what the frame before it left. At 30 and at 40 frames a clock
+// second, so the fades and slides follow the frame count, not the clock.
+TEST_F(ShowTest, SlidesFadeAndSlideByTheirStepsFrameByFrame) {
   struct Steps {
     double alpha1, x1, alpha2, x2, alpha3, x3;
   };
   auto stepsAt = [](int t) -> Steps {
-    switch (t) {
-      case 0: return {0, 0, 0, 0, 0, 0};
-      case 1: return {0.05, 0, 0, 0, 0, 0};
-      case 2: return {0.05, 0.06, 0, 0, 0, 0};
-      case 3: case 4: return {0, 0.06, 0, 0, 0, 0};
-      case 5: return {-0.2, 0.06, 0, 0, 0, 0};
-      case 6: return {-0.2, 0.06, 0.05, -0.08, 0, 0};
-      case 7: case 8: return {-0.2, 0, 0, -0.08, 0.05, -0.05};
-      case 9: return {-0.2, 0, 0, -0.08, 0, -0.05};
-      case 10: return {-0.2, 0, 0, 0, 0, -0.05};
-      case 11: case 12: return {-0.2, 0, 0, 0, -0.3, -0.05};
-      default: return {-0.2, 0, 0, 0, -0.3, 0};  // 13 and later
+    Steps s{0, 0, 0, 0, 0, 0};
+    if (t > 0 && t < 3) s.alpha1 += 0.05;
+    if (t > 1 && t < 7) s.x1 += 0.06;
+    if (t > 4) s.alpha1 -= 0.2;
+    if (t > 5 && t < 10) {
+      if (t < 7) s.alpha2 += 0.05;
+      s.x2 -= 0.08;
     }
+    if (t > 5 && t < 20) {
+      if (t > 6 && t < 9) s.alpha3 += 0.05;
+      if (t > 6 && t < 13) s.x3 -= 0.05;
+      if (t > 10) s.alpha3 -= 0.3;
+    }
+    return s;
   };
-  for (int fps : {1, kFramesPerSecond}) {
+  struct Slide {
+    const char* name;
+    int channel;
+    double y, z;
+    double Steps::*alphaStep;
+    double Steps::*xStep;
+    double alpha0, x0;
+    int firstSecond, lastSecond;  // the clock values it is drawn in
+  };
+  const Slide slides[] = {
+      {"slide 1", 1, 0.5, -8, &Steps::alpha1, &Steps::x1, -1.0, -2.0, 0, 99},
+      {"slide 2", 0, 0.0, -5, &Steps::alpha2, &Steps::x2, -1.0, 4.0, 6, 9},
+      {"slide 3", 2, 0.5, -8, &Steps::alpha3, &Steps::x3, -1.0, 2.0, 6, 19},
+  };
+  constexpr int kFull = 200;
+  Colours colours = OnlyOneVisible(kTunnel);
+  colours.a[kTunnel] = colours.b[kTunnel] = Rgb{0, 0, 0};
+  colours.a[kSlide1] = colours.b[kSlide1] = Rgb{0, kFull, 0};
+  colours.a[kSlide2] = colours.b[kSlide2] = Rgb{kFull, 0, 0};
+  colours.a[kSlide3] = colours.b[kSlide3] = Rgb{0, 0, kFull};
+  SetPictures(colours);
+  const show_testing::WindowMap window{kWidth, kHeight};
+  for (int fps : {kFramesPerSecond, 40}) {
     SCOPED_TRACE("frames per second: " + std::to_string(fps));
     ResetShowState();
-    float a1 = -1.0f, x1 = -2.0f, a2 = -1.0f, x2 = 4.0f, a3 = -1.0f, x3 = 2.0f;
-    RunShow(kLastSecond, fps, [&](int t, int frame) {
-      const Steps s = stepsAt(t);
-      // A zero step leaves the value as it is (adding 0.0 rounds back exactly).
-      a1 = Stepped(a1, s.alpha1);
-      x1 = Stepped(x1, s.x1);
-      a2 = Stepped(a2, s.alpha2);
-      x2 = Stepped(x2, s.x2);
-      a3 = Stepped(a3, s.alpha3);
-      x3 = Stepped(x3, s.x3);
-      const std::string where = "t " + std::to_string(t) + " frame " + std::to_string(frame);
-      EXPECT_EQ(g_slideAlpha1, a1) << where;
-      EXPECT_EQ(g_slideX1, x1) << where;
-      EXPECT_EQ(g_slideAlpha2, a2) << where;
-      EXPECT_EQ(g_slideX2, x2) << where;
-      EXPECT_EQ(g_slideAlpha3, a3) << where;
-      EXPECT_EQ(g_slideX3, x3) << where;
+    struct Seen {
+      double alphaNext, xNext;
+      int shown = 0, edges = 0;
+    };
+    std::vector<Seen> seen;
+    for (const Slide& slide : slides) seen.push_back({slide.alpha0, slide.x0});
+    RunShow(14, fps, [&](int t, int frame) {
+      // Every slide spans the frame's height: its middle row shows it.
+      const Frame f = ReadRow(kHeight / 2);
+      for (std::size_t n = 0; n < std::size(slides); ++n) {
+        const Slide& slide = slides[n];
+        Seen& v = seen[n];
+        const std::string where = std::string(slide.name) + ", t " + std::to_string(t) + " frame " +
+                                  std::to_string(frame);
+        const bool drawn = t >= slide.firstSecond && t <= slide.lastSecond;
+        // This frame showed the values the frames before it left; what it
+        // changed shows in the next. A slide not drawn changes nothing.
+        const double alpha = v.alphaNext, x = v.xNext;
+        if (drawn) {
+          const Steps s = stepsAt(t);
+          v.alphaNext += s.*slide.alphaStep;
+          v.xNext += s.*slide.xStep;
+        }
+        const show_testing::Matrix quad = show_testing::Translation(x, slide.y, slide.z) *
+                                          show_testing::Scaling(5.4, 4.2, 0);
+        const double left = window(quad, {-1, 0, 1}).x, right = window(quad, {1, 0, 1}).x;
+        const bool inFrame = right > 1 && left < kWidth - 1;
+        if (right > -1 && left < kWidth + 1 && !inFrame) continue;  // a sliver at the border
+        const double weight = drawn && inFrame ? std::clamp(alpha, 0.0, 1.0) : 0.0;
+        const int brightness = static_cast<int>(std::lround(kFull * weight));
+        int brightest = 0, firstLit = -1, lastLit = -1;
+        for (int px = 0; px < kWidth; ++px) {
+          const int c = f.At(px, 0)[slide.channel];
+          brightest = std::max(brightest, c);
+          if (c * 2 > brightness) {
+            if (firstLit < 0) firstLit = px;
+            lastLit = px;
+          }
+        }
+        EXPECT_NEAR(brightest, brightness, 2) << where << ": alpha " << alpha << ", x offset " << x;
+        if (brightness > 0) ++v.shown;
+        if (brightness < 40) continue;
+        // Its edges, where they fall inside the frame.
+        if (left > 2 && left < kWidth - 2) {
+          EXPECT_NEAR(firstLit + 0.5, left, 1.5) << where << ": x offset " << x;
+          ++v.edges;
+        }
+        if (right > 2 && right < kWidth - 2) {
+          EXPECT_NEAR(lastLit + 0.5, right, 1.5) << where << ": x offset " << x;
+          ++v.edges;
+        }
+        if (left < -2 && right > kWidth + 2) {
+          EXPECT_EQ(firstLit, 0) << where;
+          EXPECT_EQ(lastLit, kWidth - 1) << where;
+        }
+      }
     });
+    // The case shows something to judge: each slide in view, and its edges.
+    for (std::size_t n = 0; n < std::size(slides); ++n) {
+      EXPECT_GT(seen[n].shown, fps / 2) << slides[n].name;
+      EXPECT_GT(seen[n].edges, 10) << slides[n].name;
+    }
   }
 }
 
@@ -407,41 +546,161 @@ TEST_F(ShowTest, FadeStepIsAddedInDoublePrecision) {
   EXPECT_EQ(g_slideAlpha1, inDouble);
 }
 
-// Camera and spin, by clock value: frozen at 0 and from 15 on, moving by the
-// camera path's steps during 1 to 14.
+// Where the camera stands and how far the tunnel has turned, as a viewer sees
+// them, through the tunnel's clock seconds (1 to 13; at 14 the end picture
+// erases it) at two frame rates.
+// The tunnel alone is in the frame, its picture bright in its first quarter
+// around and dim in the rest. In the first and the last frame of each clock
+// value:
+// - the end of the tunnel the camera faces shows as a black hole in the lit
+//   wall: every pixel well inside the outline of that end's rim, projected
+//   with the camera that the steps of the frames before put where it is
+//   (eye and look-at point), must be black, and every pixel well outside it
+//   lit;
+// - the wall is bright just inside the two edges of the bright quarter and
+//   dim just outside them, at the angles where the turn by 2 degrees a
+//   tunnel frame puts them.
+// Where the bright quarter lies on the unturned tunnel is the quadric's own
+// business: it is taken from the show's own first frame of 1, drawn from the
+// starting state (the camera at the origin on the axis, the spin at 0). The
+// frames of 0 must move nothing: the run's first frame of 1 must show the
+// same.
 TEST_F(ShowTest, CameraAndSpinMoveOnlyDuringTheTunnelScene) {
-  struct Steps {
-    double eyeX, eyeY, eyeZ;
-    bool moving;
-  };
-  auto stepsAt = [](int t) -> Steps {
-    if (t < 1 || t > 14) return {0, 0, 0, false};
-    if (t == 1) return {0, 0, 0.3, true};
-    if (t == 2) return {0, -0.1, 0.3, true};
-    if (t <= 7) return {0, 0, -0.3, true};
-    if (t == 8) return {-0.2, 0, -0.3, true};
-    return {0, 0, 0.3, true};
-  };
-  for (int fps : {1, kFramesPerSecond}) {
+  using show_testing::Matrix;
+  using show_testing::Vec3;
+  using show_testing::WindowPoint;
+  constexpr double kPi = 3.14159265358979323846;
+  constexpr Rgb kBright{255, 255, 255}, kDim{0, 0, 90};
+  {
+    std::vector<Rgb> texels = {kBright, kDim, kDim, kDim};
+    g_tunnelTexture = show_testing::MakeTexture(4, 1, texels);
+  }
+  for (GLuint* other : {&g_endTexture, &g_bannerTexture, &g_slideTexture1, &g_slideTexture2, &g_slideTexture3}) {
+    *other = MakeTexture(Rgb{0, 0, 0}, Rgb{0, 0, 0});
+  }
+  auto bright = [](const Rgb& c) { return c[0] > 128; };
+  auto dim = [](const Rgb& c) { return c[0] < 40 && c[2] > 40; };
+  auto dark = [](const Rgb& c) { return c[0] < 12 && c[1] < 12 && c[2] < 12; };
+
+  // The bright quarter's edges at spin 0, as angles about the tunnel's axis
+  // (counter-clockwise from +x, seen from +z): from the origin looking down
+  // -z, those are the angles on the screen around its middle.
+  double from = -1, to = -1;
+  {
+    ResetShowState();
+    g_showSeconds = 1.0f;
+    RenderFrame();
+    const Frame f = Read();
+    constexpr double kRadius = 90, kStep = 0.25;
+    auto brightAt = [&](double degrees) {
+      const double a = degrees * kPi / 180;
+      return bright(f.At(static_cast<int>(kWidth / 2.0 + kRadius * std::cos(a)),
+                         static_cast<int>(kHeight / 2.0 - kRadius * std::sin(a))));
+    };
+    for (double d = 0; d < 360; d += kStep) {
+      if (!brightAt(d - kStep) && brightAt(d)) from = d;
+      if (brightAt(d - kStep) && !brightAt(d)) to = d;
+    }
+    ASSERT_GE(from, 0) << "no bright part of the wall in the first frame";
+    ASSERT_GE(to, 0);
+    double width = std::fmod(to - from + 360, 360);
+    ASSERT_NEAR(width, 90, 2) << "the bright quarter, seen from the axis";
+  }
+
+  for (int fps : {10, kFramesPerSecond}) {
     SCOPED_TRACE("frames per second: " + std::to_string(fps));
     ResetShowState();
-    float ex = 0.0f, ey = 0.0f, ez = 0.0f, look = -70.0f, spin = 0.0f;
-    RunShow(kLastSecond, fps, [&](int t, int frame) {
-      const Steps s = stepsAt(t);
-      if (s.moving) {
-        ez = Stepped(ez, s.eyeZ);  // the z steps of 1, 2 and 9 on are +0.3, of 3 to 8 -0.3
-        ey = Stepped(ey, s.eyeY);
-        ex = Stepped(ex, s.eyeX);
-        spin += 2.0f;
-        look = Stepped(look, 0.2);
-      }
+    // The camera and the spin as the steps of the frames so far put them.
+    double ex = 0, ey = 0, ez = 0, look = -70, spin = 0;
+    int holesSeen = 0, wallPointsSeen = 0;
+    RunShow(14, fps, [&](int t, int frame) {
       const std::string where = "t " + std::to_string(t) + " frame " + std::to_string(frame);
-      EXPECT_EQ(g_eyeX, ex) << where;
-      EXPECT_EQ(g_eyeY, ey) << where;
-      EXPECT_EQ(g_eyeZ, ez) << where;
-      EXPECT_EQ(g_lookAtZ, look) << where;
-      EXPECT_EQ(g_spinAngle, spin) << where;
+      // From 14 on the end picture's clear erases the tunnel scene.
+      if (t >= 1 && t <= 13 && (frame == 0 || frame == fps - 1)) {
+        const Frame f = Read();
+        const Matrix camera = show_testing::LookAt({ex, ey, ez}, {0, 0, look}, {0, 1, 0});
+        const show_testing::WindowMap window{kWidth, kHeight};
+        // The rim of each end, 64 points round.
+        auto rim = [&](double z) {
+          std::vector<WindowPoint> points;
+          for (int i = 0; i < 64; ++i) {
+            const double a = 2 * kPi * i / 64;
+            points.push_back(window(camera, {10 * std::cos(a), 10 * std::sin(a), z}));
+          }
+          return points;
+        };
+        auto allInFront = [](const std::vector<WindowPoint>& ps, bool front) {
+          return std::all_of(ps.begin(), ps.end(), [&](const WindowPoint& p) { return p.inFront == front; });
+        };
+        const double farZ = look < ez ? -70 : 130;
+        const std::vector<WindowPoint> farEnd = rim(farZ), nearEnd = rim(look < ez ? 130 : -70);
+        // The end must lie within the projection's far plane (100) to show
+        // its own outline: the wall beyond that is cut away.
+        bool withinFarPlane = true;
+        for (int i = 0; i < 64; ++i) {
+          const double a = 2 * kPi * i / 64;
+          if (-camera.Apply({10 * std::cos(a), 10 * std::sin(a), farZ})[2] > 99) withinFarPlane = false;
+        }
+        if (withinFarPlane && allInFront(farEnd, true) && allInFront(nearEnd, false)) {
+          ++holesSeen;
+          int wrong = 0;
+          for (int y = 0; y < kHeight; y += 2) {  // every other pixel: plenty to see the outline by
+            for (int x = 0; x < kWidth; x += 2) {
+              const double px = x + 0.5, py = y + 0.5;
+              bool inside = false;
+              double nearest = 1e9;
+              for (std::size_t i = 0, j = farEnd.size() - 1; i < farEnd.size(); j = i++) {
+                const WindowPoint &a = farEnd[i], &b = farEnd[j];
+                if ((a.y > py) != (b.y > py) && px < (b.x - a.x) * (py - a.y) / (b.y - a.y) + a.x) inside = !inside;
+                const double dx = b.x - a.x, dy = b.y - a.y;
+                const double u = std::clamp(((px - a.x) * dx + (py - a.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+                nearest = std::min(nearest, std::hypot(px - a.x - u * dx, py - a.y - u * dy));
+              }
+              if (nearest < 2.5) continue;
+              const Rgb c = f.At(x, y);
+              if (inside != dark(c)) ++wrong;
+            }
+          }
+          EXPECT_EQ(wrong, 0) << where << ": pixels on the wrong side of the tunnel's end, camera at (" << ex << ", "
+                              << ey << ", " << ez << ") looking at z " << look;
+        }
+        // Just inside and outside each edge of the bright quarter, on the
+        // wall 15 to 60 units ahead of the eye along the axis (well within
+        // the far plane).
+        const double ahead = look < ez ? -1 : 1;
+        for (double distance : {15.0, 30.0, 45.0, 60.0}) {
+          const double z = ez + ahead * distance;
+          if (z < -67 || z > 127) continue;
+          const struct {
+            double degrees;
+            bool isBright;
+          } marks[] = {{from + spin + 12, true}, {from + spin - 12, false}, {to + spin - 12, true},
+                       {to + spin + 12, false}};
+          for (const auto& m : marks) {
+            const double a = m.degrees * kPi / 180;
+            const WindowPoint p = window(camera, {10 * std::cos(a), 10 * std::sin(a), z});
+            if (!p.inFront || p.x < 3 || p.y < 3 || p.x > kWidth - 3 || p.y > kHeight - 3) continue;
+            ++wallPointsSeen;
+            const Rgb c = f.At(static_cast<int>(p.x), static_cast<int>(p.y));
+            EXPECT_TRUE(m.isBright ? bright(c) : dim(c))
+                << where << ": the wall at " << std::fmod(m.degrees, 360.0) << " degrees, z " << z << " should be "
+                << (m.isBright ? "bright" : "dim") << ", is " << Str(c) << " (spin " << spin << ")";
+          }
+        }
+      }
+      // The steps this frame made, seen in the next.
+      if (t >= 1 && t <= 14) {
+        if (t < 3) ez += 0.3;
+        if (t == 2) ey -= 0.1;
+        if (t > 2 && t < 9) ez -= 0.3;
+        if (t > 8) ez += 0.3;
+        if (t == 8) ex -= 0.2;
+        spin += 2;
+        look += 0.2;
+      }
     });
+    EXPECT_GE(holesSeen, 10) << "too few frames show the tunnel's end to judge the camera by";
+    EXPECT_GE(wallPointsSeen, 100);
   }
 }
 
@@ -459,28 +718,51 @@ TEST_F(ShowTest, ModelCopiesCoverTheTunnel) {
   const int x = static_cast<int>(kWidth / 2 + (1.0 / (10 * tanHalf * kWidth / kHeight)) * kWidth / 2);
   const int y = static_cast<int>(kHeight / 2 - (1.0 / (10 * tanHalf)) * kHeight / 2);
   EXPECT_TRUE(Near(f.At(x, y), Rgb{0, 180, 60})) << Str(f.At(x, y));
-  GLboolean blending = GL_TRUE;
-  glGetBooleanv(GL_BLEND, &blending);
-  EXPECT_EQ(blending, GL_TRUE);  // the slides after the scene switch it on again
+
+  // The copies leave blending off; the slides after the scene switch it on
+  // again: slide 1 at full weight over copy 1 adds its red to the model's
+  // colour instead of covering it.
+  Colours colours = StandardColours();
+  colours.a[kSlide1] = colours.b[kSlide1] = Rgb{120, 0, 0};
+  SetPictures(colours);
+  ResetShowState();
+  g_showSeconds = 1.0f;
+  g_slideAlpha1 = 1.0f;
+  RenderFrame();
+  const Rgb summed = Read().At(x, y);
+  EXPECT_TRUE(Near(summed, Rgb{120, 180, 60})) << Str(summed);
 }
 
+// With g_model null the scene draws the tunnel and nothing crashes, the
+// tunnel turns and the camera moves on from frame to frame all the same, and
+// the slides are drawn over it.
 TEST_F(ShowTest, MissingModelLeavesTunnelAndSlides) {
-  // g_model is null: the scene draws the tunnel and nothing crashes.
-  SetPictures(OnlyOneVisible(kTunnel));
+  Colours colours = OnlyOneVisible(kTunnel);
+  colours.a[kSlide1] = colours.b[kSlide1] = Rgb{120, 0, 0};
+  SetPictures(colours);
   g_showSeconds = 3.0f;
   RenderFrame();
-  EXPECT_GT(Read().Brightest(), 40);
-  EXPECT_EQ(g_spinAngle, 2.0f);
+  const Frame first = Read();
+  RenderFrame();
+  const Frame second = Read();
+  EXPECT_GT(first.Brightest(), 40);
+  EXPECT_NE(first.rgba, second.rgba) << "the scene stood still";
+  g_slideAlpha1 = 1.0f;
+  RenderFrame();
+  const Rgb middle = Read().At(kWidth / 2, kHeight / 2);
+  EXPECT_GE(middle[0], 118) << Str(middle);  // slide 1 over the tunnel's far end
 }
 
 // ------------------------------------------------------------------ FPS ---
 
+// The line's text, as drawn: g_fpsText is what the glyphs are made of (where
+// its ink lands is SceneGeometryTest's). Each line counts the frames since
+// the one before it, the frame that shows it included.
 TEST_F(ShowTest, FirstFpsLineCountsOneFrame) {
   g_fpsToggleCount = 1;
   ASSERT_GT(plat::script::Now(), 2000u);  // far above one second, as a real tick count is
   RenderFrame();
   EXPECT_STREQ(g_fpsText, "FPS: 1 [640 x 480, 32bpp]");
-  EXPECT_EQ(g_fpsFrameCount, 0.0f);
 
   // Five more frames within the second: the line stays; then one frame more
   // than a second after the update, counted with the frames before it.
@@ -494,21 +776,40 @@ TEST_F(ShowTest, FirstFpsLineCountsOneFrame) {
   g_colorBits = 16;
   RenderFrame();
   EXPECT_STREQ(g_fpsText, "FPS: 6 [1024 x 768, 16bpp]");
-  EXPECT_EQ(g_fpsFrameCount, 0.0f);
+
+  // And the count starts again from there: two frames, then one more than a
+  // second later.
+  RenderFrame();
+  RenderFrame();
+  plat::script::AdvanceClock(1100);
+  RenderFrame();
+  EXPECT_STREQ(g_fpsText, "FPS: 3 [1024 x 768, 16bpp]");
 }
 
+// Over black (t 0, white pictures, so the glyphs keep their yellow): the line
+// is there while the count of clicks is odd, and not while it is even; an odd
+// count counts every frame from the first, so the line after the first shows
+// them.
 TEST_F(ShowTest, FpsLineOnlyWhileToggleCountIsOdd) {
+  ASSERT_NO_FATAL_FAILURE(UseOutlineFont());
+  Colours white;
+  white.a.fill(Rgb{255, 255, 255});
+  white.b = white.a;
+  SetPictures(white);
   for (std::uint32_t toggles : {0u, 2u, 3u}) {
     SCOPED_TRACE("toggles: " + std::to_string(toggles));
     ResetShowState();
     g_fpsToggleCount = toggles;
     for (int i = 0; i < 3; ++i) RenderFrame();
+    const auto [yellow, below] = TopLeftAndBelow(Read(), Yellow);
+    EXPECT_EQ(below, 0);
     if (toggles % 2 == 1) {
-      EXPECT_STREQ(g_fpsText, "FPS: 1 [640 x 480, 32bpp]");
-      EXPECT_EQ(g_fpsFrameCount, 2.0f);
+      EXPECT_GT(yellow, 50);
+      plat::script::AdvanceClock(1100);
+      RenderFrame();
+      EXPECT_STREQ(g_fpsText, "FPS: 3 [640 x 480, 32bpp]");
     } else {
-      EXPECT_STREQ(g_fpsText, "");
-      EXPECT_EQ(g_fpsFrameCount, 0.0f);
+      EXPECT_EQ(yellow, 0);
     }
   }
 }
@@ -517,11 +818,7 @@ TEST_F(ShowTest, FpsLineOnlyWhileToggleCountIsOdd) {
 // the black of t 0, and nothing of them with the overlay off. The glyphs take
 // the texture left bound (here white pictures, so they stay yellow).
 TEST_F(ShowTest, FpsLineIsDrawnInYellowNearTheTopLeft) {
-  plat::DeviceContext savedDc = g_deviceContext;
-  g_deviceContext = plat::CreateCompatibleDC(nullptr);
-  ASSERT_NE(g_deviceContext, nullptr);
-  BuildOutlineFont();
-  ASSERT_GT(g_glyphMetrics[static_cast<unsigned char>('F')].gmfCellIncX, 0.0f) << "no outline font here";
+  ASSERT_NO_FATAL_FAILURE(UseOutlineFont());
   Colours white;
   white.a.fill(Rgb{255, 255, 255});
   white.b = white.a;
@@ -552,8 +849,6 @@ TEST_F(ShowTest, FpsLineIsDrawnInYellowNearTheTopLeft) {
     EXPECT_EQ(litBelow, 0);
     MaybeSave(f, "fps_" + std::to_string(toggles));
   }
-  plat::DeleteDC(g_deviceContext);
-  g_deviceContext = savedDc;
 }
 
 // -------------------------------------------------------------- pictures ---

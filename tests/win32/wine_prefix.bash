@@ -77,11 +77,15 @@ wine_copy_prefix() {
 # played also written to DIR/played.wav as the device was opened (ALSA's file
 # plug: the format, rate and channels in its header, the samples after it), or
 # with no device at all.
+# ALSA reads that HOME's .asoundrc alone, not the machine's configuration: a
+# hook there (PulseAudio's, whose 32-bit plug-in a 64-bit desktop lacks) fails
+# the whole configuration, and with it every device, in a 32-bit program.
+export ALSA_CONFIG_PATH='~/.asoundrc'
 wine_home() {
   mkdir -p "$1"
   case "${2:-null}" in
     null) printf 'pcm.!default {\n  type null\n}\n' >"$1/.asoundrc" ;;
-    file) printf 'pcm.!default {\n  type file\n  slave.pcm "null"\n  file "%s"\n  format "wav"\n}\n' \
+    file) printf 'pcm.!default {\n  type file\n  slave.pcm {\n    type null\n  }\n  file "%s"\n  format "wav"\n}\n' \
             "$1/played.wav" >"$1/.asoundrc" ;;
     *) rm -f "$1/.asoundrc" ;;
   esac

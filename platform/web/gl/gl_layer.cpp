@@ -16,8 +16,17 @@
 //   glVertex3f(v), glNormal3f, glTexCoord2f, glColor3f/3ub/4f, glTranslatef,
 //   glRotatef, glScalef, glCallList(s) and glListBase; any other call made while
 //   a list is compiled runs at once, as outside a list. Lists nest 64 deep.
-// - The attribute stack: glPushAttrib/glPopAttrib keep GL_LIST_BIT (the list
-//   base); the other bits are accepted and not restored. 16 deep.
+// - The attribute stack, 16 deep: glPushAttrib/glPopAttrib keep GL_LIST_BIT
+//   (the list base, round the FPS line's glCallLists) and GL_CURRENT_BIT (the
+//   current colour, normal and texture coordinate, which the layer holds
+//   itself). Any other bit is refused, visibly: the push records
+//   GL_INVALID_ENUM for glGetError and says once on the console which bits it
+//   does not keep, and still makes its entry (restoring the bits it keeps), so
+//   that the matching glPopAttrib pops that entry and not an outer one. The
+//   program pushes GL_LIST_BIT alone; GLU pushes only GL_EVAL_BIT, round its
+//   NURBS evaluators, which the emulation has none of. Restoring the server
+//   state behind the other bits (enables, blending, textures, matrices' modes,
+//   viewport) would mean the layer shadowing all of it, for no caller.
 // - Immediate mode with GL's current attributes: the emulation needs every
 //   vertex of a primitive to come with the same attribute calls, so the layer
 //   gathers each primitive and hands it over whole (see DoEnd).
@@ -46,6 +55,15 @@
 //   LSB first), which GLU saves, sets to their defaults and restores around
 //   every mipmap it builds: setting the default where it already holds is
 //   taken, and reading one gives the value last set.
+// - Normals given outside glBegin/glEnd: the emulation has no current normal
+//   (its glNormal3f only adds to the vertex being built), so the layer keeps
+//   it and hands each vertex's normal over whenever it counts: for a primitive
+//   that gave one itself, and for every primitive while GL_LIGHTING is on (the
+//   only state in which the emulation reads normals), so that a normal given
+//   before glBegin, or GL's initial (0, 0, 1), lights it as in GL.
+// - pel_gl_layer_flush (gl_layer.h): hands over what is gathered; the
+//   backend's SwapBuffers calls it, so a frame is whole on screen whether or
+//   not the program called glFlush.
 // - glGetError reports this layer's errors first, then the emulation's.
 //
 // Not covered (the program makes none of these calls): glGetDoublev,
@@ -55,9 +73,12 @@
 //
 // Depends on the emulation only; runs on the browser's main thread (GL is
 // current there), so it keeps its state in plain globals.
+#include "platform/web/gl/gl_layer.h"
+
 #include <GL/gl.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -136,6 +157,18 @@ struct Command {
   GLfloat v[4];
 };
 
+// One glPushAttrib: its mask and the values of the bits the layer keeps.
+struct AttribEntry {
+  GLbitfield mask;
+  GLuint listBase;
+  GLfloat color[4];
+  GLfloat normal[3];
+  GLfloat texCoord[2];
+};
+
+// The bits glPushAttrib keeps.
+constexpr GLbitfield kKeptAttribBits = GL_LIST_BIT | GL_CURRENT_BIT;
+
 constexpr int kMaxListNesting = 64;
 constexpr std::size_t kMaxAttribDepth = 16;
 
@@ -148,8 +181,8 @@ struct State {
   std::vector<Command> recording;
   GLuint listBase = 0;
   int callDepth = 0;
-  std::vector<GLuint> listBaseStack;  // the list base per glPushAttrib
-  std::vector<GLbitfield> attribMasks;
+  std::vector<AttribEntry> attribStack;
+  GLbitfield refusedBitsReported = 0;  // the refused bits already named on the console
   GLenum error = GL_NO_ERROR;
 
   // Pixel-store values that WebGL 1 does not have, by name.
@@ -200,6 +233,9 @@ struct Current {
 
 Primitive g_primitive;
 Current g_current;
+// GL_LIGHTING as the program last set it: while it is on, every vertex takes
+// its normal along.
+bool g_lighting = false;
 
 // Triangles gathered from consecutive filled primitives whose colour and
 // normal calls agree, not yet handed over.
@@ -295,6 +331,8 @@ void DoEnd() {
   p.open = false;
   const std::vector<Vertex>& v = p.vertices;
   static std::vector<std::uint32_t> indices;
+  // The normal counts while lighting is on, wherever it was given.
+  if (g_lighting) p.normalSet = true;
   if (Triangles(p.mode, v.size(), &indices)) {
     Batch& b = g_batch;
     if (!b.vertices.empty() && (b.colorSet != p.colorSet || b.normalSet != p.normalSet ||
@@ -579,8 +617,16 @@ void __wrap_glBlendFunc(GLenum source, GLenum destination) { Flush(); emu_glBlen
 void __wrap_glClear(GLbitfield mask) { Flush(); emu_glClear(mask); }
 void __wrap_glClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a) { Flush(); emu_glClearColor(r, g, b, a); }
 void __wrap_glClearDepth(GLclampd depth) { Flush(); emu_glClearDepth(depth); }
-void __wrap_glDisable(GLenum capability) { Flush(); emu_glDisable(capability); }
-void __wrap_glEnable(GLenum capability) { Flush(); emu_glEnable(capability); }
+void __wrap_glDisable(GLenum capability) {
+  Flush();
+  if (capability == GL_LIGHTING) g_lighting = false;
+  emu_glDisable(capability);
+}
+void __wrap_glEnable(GLenum capability) {
+  Flush();
+  if (capability == GL_LIGHTING) g_lighting = true;
+  emu_glEnable(capability);
+}
 void __wrap_glLoadIdentity(void) { Flush(); emu_glLoadIdentity(); }
 void __wrap_glMatrixMode(GLenum mode) { Flush(); emu_glMatrixMode(mode); }
 void __wrap_glShadeModel(GLenum mode) { Flush(); emu_glShadeModel(mode); }
@@ -608,6 +654,8 @@ void __wrap_glOrtho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top
 void __wrap_glPushMatrix(void) { Flush(); emu_glPushMatrix(); }
 void __wrap_glPopMatrix(void) { Flush(); emu_glPopMatrix(); }
 void __wrap_glDeleteTextures(GLsizei n, const GLuint* textures) { Flush(); emu_glDeleteTextures(n, textures); }
+
+void pel_gl_layer_flush(void) { Flush(); }
 
 // ---------------------------------------- what the emulation lacks ---
 
@@ -670,17 +718,36 @@ void glDeleteLists(GLuint list, GLsizei range) {
 
 void glPushAttrib(GLbitfield mask) {
   State& s = S();
-  if (s.attribMasks.size() >= kMaxAttribDepth) return SetError(GL_STACK_OVERFLOW);
-  s.attribMasks.push_back(mask);
-  s.listBaseStack.push_back(s.listBase);
+  if (s.attribStack.size() >= kMaxAttribDepth) return SetError(GL_STACK_OVERFLOW);
+  const GLbitfield refused = mask & ~kKeptAttribBits;
+  if (refused != 0) {
+    SetError(GL_INVALID_ENUM);
+    if ((refused & ~s.refusedBitsReported) != 0) {
+      std::fprintf(stderr, "GL layer: glPushAttrib does not keep the attribute bits 0x%x; they are not restored\n",
+                   static_cast<unsigned>(refused));
+      s.refusedBitsReported |= refused;
+    }
+  }
+  AttribEntry entry{};
+  entry.mask = mask & kKeptAttribBits;
+  entry.listBase = s.listBase;
+  std::memcpy(entry.color, g_current.color, sizeof entry.color);
+  std::memcpy(entry.normal, g_current.normal, sizeof entry.normal);
+  std::memcpy(entry.texCoord, g_current.texCoord, sizeof entry.texCoord);
+  s.attribStack.push_back(entry);
 }
 
 void glPopAttrib(void) {
   State& s = S();
-  if (s.attribMasks.empty()) return SetError(GL_STACK_UNDERFLOW);
-  if ((s.attribMasks.back() & GL_LIST_BIT) != 0) s.listBase = s.listBaseStack.back();
-  s.attribMasks.pop_back();
-  s.listBaseStack.pop_back();
+  if (s.attribStack.empty()) return SetError(GL_STACK_UNDERFLOW);
+  const AttribEntry entry = s.attribStack.back();
+  s.attribStack.pop_back();
+  if ((entry.mask & GL_LIST_BIT) != 0) s.listBase = entry.listBase;
+  if ((entry.mask & GL_CURRENT_BIT) != 0) {
+    std::memcpy(g_current.normal, entry.normal, sizeof entry.normal);
+    std::memcpy(g_current.texCoord, entry.texCoord, sizeof entry.texCoord);
+    DoColor(entry.color[0], entry.color[1], entry.color[2], entry.color[3]);  // the emulation's too
+  }
 }
 
 }  // extern "C"

@@ -48,6 +48,14 @@ globalThis.pelDialog = (function () {
     if (wake) wake();
   }
 
+  // A push button pressed, or Enter, may be PLAY, after which the program
+  // opens its sound: the page's audio context is made or resumed here, in
+  // the press's own handler, the one place every browser lets a page start
+  // its sound (sound.js).
+  function unlockSound() {
+    if (globalThis.pelSound) globalThis.pelSound.unlock();
+  }
+
   function numberOf(element) {
     const n = element && element.dataset ? Number(element.dataset.number) : 0;
     return Number.isFinite(n) ? n : 0;
@@ -107,13 +115,16 @@ globalThis.pelDialog = (function () {
       });
       client.addEventListener('click', (event) => {
         const control = event.target.closest('[data-number]');
-        if (control && control !== element && control.getAttribute('aria-disabled') !== 'true')
+        if (control && control !== element && control.getAttribute('aria-disabled') !== 'true') {
+          if (control.classList.contains('pel-push')) unlockSound();
           push(state, {kind: CLICK, target: numberOf(control), key: 0, modifiers: 0});
+        }
       });
       state.keys = (event) => {
         const key = KEYS[event.key];
         if (!key) return;  // Space presses a focused button as the page does
         event.preventDefault();
+        if (event.key === 'Enter') unlockSound();
         const modifiers = (event.shiftKey ? SHIFT : 0) |
             (event.ctrlKey || event.altKey || event.metaKey ? OTHER_MODIFIER : 0);
         const focused = element.contains(document.activeElement) ? numberOf(document.activeElement) : 0;

@@ -36,6 +36,9 @@
 //   holds when each state began (performance.now(), by state).
 //   Module.pelHeapBytes(): the size of the program's memory, which only grows
 //   (its peak).
+// - pelSound.state(): the page's audio context's state ("none" until the PLAY
+//   press makes it; "closed" once the program has ended: its sound ends with
+//   it, see sound.js).
 // - Keys reach the display window as the desktop's key messages, in order; the
 //   show looks at a key's state between frames, so a key must be held across
 //   a frame or two, as a person holds it (a tap whose key-up comes within the
@@ -122,6 +125,8 @@
   const showEnd = (outcome, message, exitStatus) => {
     if (ended) return;
     ended = true;
+    // The program's sound ends with it, as a process's does (sound.js).
+    if (globalThis.pelSound) globalThis.pelSound.close();
     const FS = window.Module && window.Module.FS;
     for (const log of kLogs) {
       let bytes = null;

@@ -7,10 +7,18 @@
 //
 // The scenes:
 // - show_T_F: the show's own RenderFrame (show/, assets/outline_font.cpp,
-//   model/), frame F of clock value T of one run from t = 0, with the show's
-//   gem model, the FPS line on and textures of our own made the way the
-//   show's loaders make them (internal format 3 from RGBA texels; GLU's
-//   mipmaps from RGB ones for the model).
+//   model/), frame F of clock value T of one run from t = 0 at the show's
+//   own 60 frames a clock value, with the show's gem model, the FPS line on
+//   and textures of our own made the way the show's loaders make them
+//   (internal format 3 from RGBA texels; GLU's mipmaps from RGB ones for the
+//   model). The frames are those where each effect is on screen: every slide
+//   fading in, the banner, every model copy, the FPS line, the end picture,
+//   and the moments slides 1 and 3 fade out (by then both have slid out of
+//   the 4:3 view, so the show never has a fade-out on screen). For each,
+//   show_manifest.txt names what it shows, worked out from the show's own
+//   state as the frame is drawn (each slide's alpha and the share of the
+//   picture its quad covers, each model copy's bounding radius on screen), so
+//   the test can tell that the frames it compares cover every effect.
 // - lists_compiled / lists_direct: the same drawing once through display lists
 //   (nested, called through a list base, with glPushAttrib/glPopAttrib round
 //   the base, colours and transforms inside) and once as plain calls.
@@ -18,7 +26,14 @@
 //   with an unpaired last vertex, a polygon), quads with a normal given once,
 //   GLU's cylinder; textures of internal formats 1-4 from other source formats.
 // - batches: primitives the layer hands over as one draw, with colours given
-//   between them and inside them, the last one just before glFlush.
+//   between them and inside them, the last one just before the present (in
+//   the page the layer's own flush, which the backend's SwapBuffers makes,
+//   with no glFlush).
+// - lighting: lit quads whose normals are given before glBegin, between
+//   primitives and inside them, and one with GL's initial normal.
+// - attributes: glPushAttrib/glPopAttrib of GL_CURRENT_BIT round colour,
+//   normal and texture coordinate changes, nested with GL_LIST_BIT; in the
+//   page, a bit the layer does not keep must give GL_INVALID_ENUM.
 //
 // Prints "gl scenes: done" at the end, "gl scenes: FAILED ..." on a failure.
 // With --bench WIDTHxHEIGHT FRAMES (natively) or ?bench=WIDTHxHEIGHT&frames=N
@@ -53,6 +68,8 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 #include <sys/stat.h>
+
+#include "platform/web/gl/gl_layer.h"
 #else
 #include "platform/common/offscreen_gl.h"
 #endif
@@ -97,9 +114,11 @@ bool UseFontOutlines(DeviceContext, std::uint32_t, std::uint32_t, std::uint32_t,
 
 namespace {
 
-// The pictures' size (a benchmark run gives its own).
-int g_width = 200;
-int g_height = 150;
+// The pictures' size (a benchmark run gives its own): large enough that the
+// farthest model copy the frames show covers a few dozen pixels and the FPS
+// line's glyphs are several pixels tall.
+int g_width = 320;
+int g_height = 240;
 
 std::string g_outDir;
 bool g_failed = false;
@@ -114,9 +133,14 @@ void ReadFramebuffer(unsigned char* rgba);
 
 void Save(const std::string& name) {
   std::vector<unsigned char> rgba(static_cast<std::size_t>(g_width) * g_height * 4);
-  // glFlush, as the program's present does: all that was called must be
-  // drawn by then.
+  // All that was called must be drawn by the present. In the page that is
+  // the layer's flush, which SwapBuffers makes (no glFlush); natively the
+  // program's glFlush.
+#ifdef __EMSCRIPTEN__
+  pel_gl_layer_flush();
+#else
   glFlush();
+#endif
   ReadFramebuffer(rgba.data());
   const std::string path = g_outDir + "/" + name + ".ppm";
   std::FILE* out = std::fopen(path.c_str(), "wb");
@@ -277,30 +301,127 @@ void TearDownShow() {
   g_quadric = nullptr;
 }
 
+// What a frame of the show puts on screen, from the show's state as the
+// frame starts (RenderFrame draws with it, then steps it on).
+struct FrameEffects {
+  float slideAlpha[3];  // the alpha each slide is drawn with (GL clamps it), -1 when not drawn
+  float slideCover[3];  // the share of the picture each slide's quad covers
+  bool banner;
+  bool fpsLine;
+  bool endPicture;
+  float copyRadius[6];  // each model copy's radius on screen in pixels, 0 when not in view
+};
+
+float g_modelRadius = 0.0f;  // the gem's, round its origin
+
+// The model copies' places, as tunnel_scene.cpp has them.
+constexpr float kCopyPlaces[6][3] = {{1, 1, -10}, {-1, -1, -30}, {-1, -1, 10}, {-1, -1, 40}, {1, 1, -40}, {-1, -1, 0}};
+
+FrameEffects EffectsOf(float t) {
+  FrameEffects e{};
+  const float alphas[3] = {g_slideAlpha1, g_slideAlpha2, g_slideAlpha3};
+  const bool drawn[3] = {true, t > 5.0f && t < 10.0f, t > 5.0f && t < 20.0f};
+  // Each slide's quad, as frame.cpp places it: 5.4 x 4.2 either side of
+  // (x, y) at depth z, against the view's half sizes at that depth.
+  const float places[3][3] = {{g_slideX1, 0.5f, 8.0f}, {g_slideX2, 0.0f, 5.0f}, {g_slideX3, 0.5f, 8.0f}};
+  const float tangent = std::tan(22.5f * 3.14159265f / 180.0f);
+  const float aspect = static_cast<float>(g_width) / static_cast<float>(g_height);
+  for (int i = 0; i < 3; ++i) {
+    e.slideAlpha[i] = drawn[i] ? std::min(std::max(alphas[i], 0.0f), 1.0f) : -1.0f;
+    const float halfH = places[i][2] * tangent;
+    const float halfW = halfH * aspect;
+    const float w = std::max(0.0f, std::min(places[i][0] + 5.4f, halfW) - std::max(places[i][0] - 5.4f, -halfW));
+    const float h = std::max(0.0f, std::min(places[i][1] + 4.2f, halfH) - std::max(places[i][1] - 4.2f, -halfH));
+    e.slideCover[i] = drawn[i] ? w * h / (4.0f * halfW * halfH) : 0.0f;
+  }
+  e.banner = t > 4.0f && static_cast<double>(t) < 5.5;
+  e.fpsLine = g_fpsToggleCount % 2u == 1u && g_fpsText[0] != '\0';
+  e.endPicture = t > 13.0f;
+  if (!(t > 0.0f && t < 15.0f) || e.endPicture) return e;  // no tunnel, or the end picture over it
+  // gluLookAt from the eye to (0, 0, lookAtZ), up +y: the copy's centre in
+  // eye space, then gluPerspective's 45 degrees.
+  const float eye[3] = {g_eyeX, g_eyeY, g_eyeZ};
+  float f[3] = {-eye[0], -eye[1], g_lookAtZ - eye[2]};
+  const float fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+  for (float& c : f) c /= fl;
+  float side[3] = {-f[2], 0.0f, f[0]};  // f x (0, 1, 0)
+  const float sl = std::sqrt(side[0] * side[0] + side[2] * side[2]);
+  for (float& c : side) c /= sl;
+  const float up[3] = {side[1] * f[2] - side[2] * f[1], side[2] * f[0] - side[0] * f[2],
+                       side[0] * f[1] - side[1] * f[0]};
+  const float focal = static_cast<float>(g_height) / 2.0f / std::tan(22.5f * 3.14159265f / 180.0f);
+  for (int k = 0; k < 6; ++k) {
+    const float d[3] = {kCopyPlaces[k][0] - eye[0], kCopyPlaces[k][1] - eye[1], kCopyPlaces[k][2] - eye[2]};
+    const float x = d[0] * side[0] + d[1] * side[1] + d[2] * side[2];
+    const float y = d[0] * up[0] + d[1] * up[1] + d[2] * up[2];
+    const float z = d[0] * f[0] + d[1] * f[1] + d[2] * f[2];  // distance ahead
+    if (z < 0.5f + g_modelRadius) continue;
+    const float px = g_width / 2.0f + x * focal / z;
+    const float py = g_height / 2.0f - y * focal / z;
+    const float r = g_modelRadius * focal / z;
+    if (px + r < 0 || px - r > g_width || py + r < 0 || py - r > g_height) continue;
+    e.copyRadius[k] = r;
+  }
+  return e;
+}
+
+std::string Describe(const FrameEffects& e) {
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "slides %.3f/%.2f %.3f/%.2f %.3f/%.2f banner %d fps %d end %d copies %.1f %.1f %.1f %.1f %.1f %.1f",
+                e.slideAlpha[0], e.slideCover[0], e.slideAlpha[1], e.slideCover[1], e.slideAlpha[2], e.slideCover[2],
+                e.banner ? 1 : 0, e.fpsLine ? 1 : 0,
+                e.endPicture ? 1 : 0, e.copyRadius[0], e.copyRadius[1], e.copyRadius[2], e.copyRadius[3],
+                e.copyRadius[4], e.copyRadius[5]);
+  return text;
+}
+
 void ShowScenes() {
   std::unique_ptr<LwoModel> model = SetUpShow();
   if (!model) return;
+  g_modelRadius = 0.0f;
+  for (const MeshFace& face : model->faces) {
+    for (const Point3& p : face.positions) {
+      g_modelRadius = std::max(g_modelRadius, std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z));
+    }
+  }
 
-  // One run from t = 0, four frames per clock value; the clock and the tick
-  // count move only between frames, as in the main loop.
+  // One run from t = 0 at the show's 60 frames a clock value; the clock and
+  // the tick count move only between frames, as in the main loop (the tick
+  // count at 60 frames a second, so the FPS line says 60 from second 1 on).
+  // The frames: a slide fading (1 in at second 1 and out, off screen, at 5;
+  // 2 in at 6; 3 in at 7 and out, off screen, at 11), the banner (second 5),
+  // every model copy at a size
+  // a viewer sees (the near ones at seconds 1, 3, 8 and 12, the far ones
+  // small), the FPS line (in all), the end picture (14).
   struct Shot {
     int second, frame;
   };
-  const Shot shots[] = {{1, 3}, {2, 0}, {4, 2}, {5, 3}, {6, 1}, {8, 3}, {11, 0}, {14, 1}};
-  constexpr int kFramesPerSecond = 4;
+  const Shot shots[] = {{1, 30}, {3, 10}, {5, 22}, {6, 30}, {7, 30}, {8, 50}, {11, 15}, {12, 40}, {14, 5}};
+  constexpr int kFramesPerSecond = 60;
+  std::string manifest;
   std::size_t next = 0;
   for (int t = 0; t <= 14 && next < std::size(shots); ++t) {
     g_showSeconds = static_cast<float>(t);
     for (int f = 0; f < kFramesPerSecond; ++f) {
-      g_ticks = static_cast<std::uint32_t>((t * kFramesPerSecond + f) * 251);
+      g_ticks = static_cast<std::uint32_t>(t * 1000 + f * 1000 / kFramesPerSecond);
+      const bool shot = next < std::size(shots) && shots[next].second == t && shots[next].frame == f;
+      const FrameEffects effects = shot ? EffectsOf(g_showSeconds) : FrameEffects{};
       RenderFrame();
-      if (next < std::size(shots) && shots[next].second == t && shots[next].frame == f) {
-        Save("show_" + std::to_string(t) + "_" + std::to_string(f));
+      if (shot) {
+        const std::string name = "show_" + std::to_string(t) + "_" + std::to_string(f);
+        Save(name);
+        manifest += name + " " + Describe(effects) + "\n";
         ++next;
       }
     }
   }
   TearDownShow();
+  const std::string path = g_outDir + "/show_manifest.txt";
+  std::FILE* out = std::fopen(path.c_str(), "w");
+  if (out == nullptr) return Fail("cannot write " + path);
+  std::fputs(manifest.c_str(), out);
+  std::fclose(out);
 }
 
 // The cost of the show's frame at the current size: `frames` frames of the
@@ -573,6 +694,115 @@ void BatchScene() {
   Save("batches");
 }
 
+// Lit quads (GL_LIGHT0 as GL starts it: white, from the viewer), their
+// normals given as GL lets a caller give them: GL's initial one, one before
+// glBegin, one between two primitives, one inside that lasts past glEnd.
+void LightingScene() {
+  ClearScene();
+  glTranslatef(0.0f, 0.0f, -6.0f);
+  auto quad = [](float x, float y) {
+    glBegin(GL_QUADS);
+    glVertex3f(x, y, 0.0f);
+    glVertex3f(x + 1.2f, y, 0.0f);
+    glVertex3f(x + 1.2f, y + 1.2f, 0.0f);
+    glVertex3f(x, y + 1.2f, 0.0f);
+    glEnd();
+  };
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  // The normal GL starts with is (0, 0, 1); the show and GLU have given
+  // others since, so it is given back here the way a caller's last one is:
+  // outside glBegin/glEnd.
+  glNormal3f(0.0f, 0.0f, 1.0f);
+  quad(-2.6f, 0.3f);
+  glNormal3f(0.8f, 0.0f, 0.6f);  // before glBegin
+  quad(-1.2f, 0.3f);
+  quad(0.2f, 0.3f);  // the same normal, still current
+  glNormal3f(0.0f, 0.6f, 0.8f);  // between two primitives of one batch
+  quad(1.6f, 0.3f);
+  glBegin(GL_TRIANGLES);  // inside, and current after glEnd
+  glNormal3f(-0.6f, 0.0f, 0.8f);
+  glVertex3f(-2.6f, -1.6f, 0.0f);
+  glVertex3f(-1.4f, -1.6f, 0.0f);
+  glVertex3f(-2.0f, -0.4f, 0.0f);
+  glEnd();
+  quad(-1.2f, -1.6f);
+  glNormal3f(0.0f, -0.28f, 0.96f);
+  glBegin(GL_TRIANGLE_FAN);  // a normal per corner
+  glVertex3f(0.8f, -1.0f, 0.0f);
+  for (int i = 0; i <= 6; ++i) {
+    const float a = 6.2831853f * static_cast<float>(i) / 6.0f;
+    glNormal3f(0.6f * std::cos(a), 0.6f * std::sin(a), 0.8f);
+    glVertex3f(0.8f + 0.6f * std::cos(a), -1.0f + 0.6f * std::sin(a), 0.0f);
+  }
+  glEnd();
+  glDisable(GL_LIGHT0);
+  glDisable(GL_LIGHTING);
+  const GLenum error = glGetError();
+  if (error != GL_NO_ERROR) Fail("GL error " + std::to_string(error) + " in the lighting scene");
+  Save("lighting");
+}
+
+// The attribute stack round the current colour, normal and texture
+// coordinate, and round the list base, nested; lit and textured so that each
+// restored value shows.
+void AttribScene() {
+  ClearScene();
+  glTranslatef(0.0f, 0.0f, -6.0f);
+  const unsigned char white[3] = {250, 250, 250}, red[3] = {230, 30, 30};
+  const GLuint texture = PictureTexture(16, 2, white, red);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  auto quad = [](float x, float y) {  // no colour, normal or texture coordinate of its own
+    glBegin(GL_QUADS);
+    glVertex3f(x, y, 0.0f);
+    glVertex3f(x + 1.2f, y, 0.0f);
+    glVertex3f(x + 1.2f, y + 1.2f, 0.0f);
+    glVertex3f(x, y + 1.2f, 0.0f);
+    glEnd();
+  };
+  // Colour and texture coordinate: restored by the pop, then drawn with.
+  glEnable(GL_TEXTURE_2D);
+  glColor3f(0.3f, 0.9f, 0.4f);
+  glTexCoord2f(0.2f, 0.2f);
+  glPushAttrib(GL_CURRENT_BIT);
+  glColor3f(1.0f, 0.1f, 0.9f);
+  glTexCoord2f(0.8f, 0.2f);
+  quad(-2.6f, 0.3f);
+  glPushAttrib(GL_LIST_BIT);  // nested: pops its own entry only
+  glColor3f(0.1f, 0.2f, 1.0f);
+  glPopAttrib();
+  quad(-1.2f, 0.3f);  // the colour set inside the list bit's push stays
+  glPopAttrib();
+  quad(0.2f, 0.3f);  // the colour and coordinate from before the push
+  glDisable(GL_TEXTURE_2D);
+  // The normal, under lighting.
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  glNormal3f(0.8f, 0.0f, 0.6f);
+  glPushAttrib(GL_CURRENT_BIT);
+  glNormal3f(0.0f, 0.0f, 1.0f);
+  quad(1.6f, 0.3f);
+  glPopAttrib();
+  quad(-2.6f, -1.6f);
+  glDisable(GL_LIGHT0);
+  glDisable(GL_LIGHTING);
+  glColor3f(1.0f, 1.0f, 1.0f);
+  glDeleteTextures(1, &texture);
+  GLenum error = glGetError();
+  if (error != GL_NO_ERROR) Fail("GL error " + std::to_string(error) + " in the attribute scene");
+#ifdef __EMSCRIPTEN__
+  // A bit the layer does not keep is refused where a caller sees it; the
+  // push is still paired with its pop.
+  glPushAttrib(GL_CURRENT_BIT | GL_ENABLE_BIT);
+  error = glGetError();
+  if (error != GL_INVALID_ENUM) Fail("glPushAttrib(GL_ENABLE_BIT) gave GL error " + std::to_string(error));
+  glPopAttrib();
+  error = glGetError();
+  if (error != GL_NO_ERROR) Fail("the pop of a refused push gave GL error " + std::to_string(error));
+#endif
+  Save("attributes");
+}
+
 void RunScenes() {
   ShowScenes();
   const GLenum error = glGetError();
@@ -581,6 +811,8 @@ void RunScenes() {
   ListScene(false);
   PrimitiveScenes();
   BatchScene();
+  LightingScene();
+  AttribScene();
   std::printf(g_failed ? "gl scenes: FAILED\n" : "gl scenes: done\n");
   std::fflush(stdout);
 }

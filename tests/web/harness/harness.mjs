@@ -5,7 +5,8 @@
 // tests/web; it downloads no browser) and a chromium on PATH, or the one
 // PEL_CHROMIUM names. Each browser gets a fresh profile of its own and these
 // switches: --headless=new, WebGL on SwiftShader through ANGLE, audio allowed to
-// start without a gesture, and no background traffic of its own.
+// start without a gesture (unless asked otherwise), and no background traffic
+// of its own.
 //
 // API (every wait is on a state, with a generous time-out; nothing sleeps):
 //
@@ -15,8 +16,13 @@
 //       file were missing) or to a Buffer (served instead of the file).
 //       server.url is the address with its trailing "/"; server.requests lists
 //       the paths asked for; await server.close().
-//   const browser = await launchBrowser({ args, chromium })
+//   const browser = await launchBrowser({ args, chromium, autoplay, listen })
 //       Extra switches and another chromium binary, both optional.
+//       autoplay: false starts chromium without
+//       --autoplay-policy=no-user-gesture-required, so an audio context plays
+//       only as the browser's own rule lets it (after the viewer's press), as
+//       for a viewer; the default keeps the switch. listen: true records what
+//       every page plays (sound_tap.mjs: soundRecording(page)).
 //       await browser.close() ends it and removes its profile;
 //       browser.context is its playwright BrowserContext (addInitScript...).
 //   const page = await browser.open(url, { width, height, timeout })
@@ -56,6 +62,10 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 
 import { chromium as playwrightChromium } from 'playwright-core';
+
+import { kSoundTapScript } from './sound_tap.mjs';
+
+export { contextTimeAt, kSoundTapScript, soundRecording, wavBytes } from './sound_tap.mjs';
 
 const kDefaultTimeout = 60_000;
 
@@ -152,11 +162,13 @@ export function findChromium() {
   return binary;
 }
 
+export const kAutoplaySwitch = '--autoplay-policy=no-user-gesture-required';
+
 export const kChromiumSwitches = [
   '--headless=new',
   '--use-angle=swiftshader',
   '--enable-unsafe-swiftshader',
-  '--autoplay-policy=no-user-gesture-required',
+  kAutoplaySwitch,
   '--disable-background-networking',
   '--disable-component-update',
   '--disable-sync',
@@ -232,17 +244,19 @@ function wrapPage(raw) {
   return page;
 }
 
-export async function launchBrowser({ args = [], chromium } = {}) {
+export async function launchBrowser({ args = [], chromium, autoplay = true, listen = false } = {}) {
   const profile = await fs.mkdtemp(path.join(os.tmpdir(), 'pel-chromium-'));
+  const switches = kChromiumSwitches.filter((s) => autoplay || s !== kAutoplaySwitch);
   // A persistent context is the one way to give the browser a profile folder
   // of our own; it is new for every launch and removed by close().
   const context = await playwrightChromium.launchPersistentContext(profile, {
     executablePath: chromium || findChromium(),
     headless: true,
-    args: [...kChromiumSwitches, ...args],
+    args: [...switches, ...args],
     viewport: null,
     timeout: kDefaultTimeout,
   });
+  if (listen) await context.addInitScript(kSoundTapScript);
   const pages = [];
   return {
     context,

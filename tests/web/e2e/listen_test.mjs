@@ -1,0 +1,255 @@
+// listen_test.mjs - the show in the real page as a viewer hears and times it,
+// in a chromium started without the autoplay switch (so the browser's own
+// rule decides when the page may play: from the viewer's press on):
+// - after a real PLAY press (Enter, or a click), the page's sound, recorded
+//   by the harness's tap on what reaches the destination, is the show's
+//   soundtrack from the first second to the end, at its pitch and speed,
+//   and silence follows the end (the shared sound_match compares it with the
+//   decoders' render of data/soundtrack.halvo);
+// - the audio context that plays was made or resumed inside the press's own
+//   event (WebKit lets nothing later start it);
+// - the sound stops when the show ends early (Escape), with the window's
+//   close control, and after an error box;
+// - against the wall clock, from the show's window first covering the page
+//   (the browser's own timestamps of the frames it composed): the show ends
+//   by itself near its 16 s, bounded from both sides; the end picture shows
+//   from its 14th second, to the end; the program draws no more frames than
+//   the display's animation frames.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+import { launchBrowser, soundRecording } from '../harness/harness.mjs';
+import {
+  countFrames, frameCounts, recordedShow, showTimes, soundMatch, watchTimeline,
+} from './listen_page.mjs';
+import {
+  clickControl, expectLogs, holdEscapeUntilEnd, kLog, openShow, waitForButtons, waitForDialog, waitForDisplayWindow, waitForEnd,
+  waitForMessageBox,
+} from './show_page.mjs';
+
+let browser;
+before(async () => { browser = await launchBrowser({ autoplay: false, listen: true }); });
+after(async () => { await browser.close(); });
+
+// The clock counts timer ticks from the window's creation, the show ends after
+// the 16th, and the window shows once its GL context is made, within a second
+// of the timer's start: left alone the show lasts 15 to 16 s from its window.
+// Ticks that fall due together (a page busy for more than a second, as a
+// loaded machine makes it while the show loads) reach the clock as one, so
+// each such second lengthens the show by one; the upper bound allows three of
+// them, far below the 32 s of a clock at half pace. The lower bound allows two
+// seconds of the window's set-up after the timer's start (a clock at double
+// pace gives 8 s).
+const kShowSeconds = [14.0, 19.0];
+// The tunnel from the first tick (later when the set-up took longer).
+const kTunnelFrom = [0.0, 3.0];
+// The end picture shows at clock 14 (then black, clock 15): from the 14th
+// tick, for one tick, two before the end.
+const kEndPictureFrom = [12.0, 17.0];
+const kEndPictureSpan = [0.5, 2.2];
+const kEndPictureToEnd = [1.5, 3.2];
+
+// Waits until the page's recording reaches `seconds` past the end, or until
+// its context no longer plays (closed or suspended: silent from then on).
+async function waitForQuiet(page, endEpochMs, seconds) {
+  await page.waitFor(([end, wanted]) => {
+    const tap = window.pelSoundTap;
+    if (!tap) return true;
+    return tap.contexts.every((c) => {
+      const context = c.events.at(-1);
+      if (context.state === 'closed' || context.state === 'suspended') return true;
+      const last = c.clock.at(-1);
+      return last && performance.timeOrigin + last.performanceTime > end + wanted * 1000;
+    });
+  }, [endEpochMs, seconds], { timeout: 30_000 });
+}
+
+// When the page's states began, in ms since 1970 (loader.js notes them).
+const stateTimes = (page) => page.evaluate(() => {
+  const times = {};
+  for (const [state, at] of Object.entries(window.peloramaTimes || {})) times[state] = performance.timeOrigin + at;
+  return times;
+});
+
+// The recording against the render: the sound starts within `maxStart` s of
+// the show's window (`from`, ms since 1970), is the show's up to `untilEnd` s
+// before its end (`end`), and is silent from `quietAfter` s after the end for
+// `quietFor` s. The program's output starts as the show loads, while the
+// page's main thread is busy for a second or more on a loaded machine: the
+// script processor misses its turns there, and the browser plays its last
+// blocks again (the AudioWorklet to come, with a buffer deeper than such a
+// stall, mends it). So the sound's first two seconds may be another sound,
+// though at the show's level (never silence); every later one must be the
+// show's.
+async function expectShowSound(page, name, { from, end }, { maxStart = 2.5, untilEnd = 0.2, quietAfter = 0.3,
+                                                               quietFor = 1.5 } = {}) {
+  const sound = await recordedShow(page, name, {
+    fromEpochMs: from - 500, endEpochMs: end, padToEpochMs: end + (quietAfter + quietFor + 0.5) * 1000,
+  });
+  const soundSeconds = sound.endAt - sound.startAt - untilEnd;
+  const silenceAfter = sound.endAt - sound.startAt + quietAfter;
+  const run = soundMatch(sound.wav, [
+    '--max-start', String(maxStart + 0.5), '--sound-seconds', soundSeconds.toFixed(2),
+    '--silence-after', silenceAfter.toFixed(2), '--silence-seconds', String(quietFor), '--max-bad-seconds', '2',
+  ]);
+  const summary = `${name}: output started ${sound.startAt.toFixed(2)} s, show ended ${sound.endAt.toFixed(2)} s ` +
+      `into the recording (its window at 0.50 s); sound_match exit ${run.status}:\n${run.report}`;
+  console.log(summary.split('\n').map((l) => `# ${l}`).join('\n'));
+  assert.equal(run.status, 0, summary);
+  const verdicts = [...run.report.matchAll(/^\s*(\d+)\s+(-?[\d.]+)\s+(-?[\d.]+)\s+\S+\s+\S+\s+(.+)$/gm)]
+    .map(([, second, heard, reference, verdict]) => ({ second: Number(second), heard: Number(heard),
+                                                       reference: Number(reference), verdict: verdict.trim() }));
+  assert.ok(verdicts.length >= Math.floor(soundSeconds), `no verdict for each second in the report:\n${summary}`);
+  const bad = verdicts.filter((v) => v.verdict !== "show's sound" &&
+      (v.second > 1 || v.verdict !== 'OTHER SOUND' || Math.abs(v.heard - v.reference) > 6));
+  assert.deepEqual(bad, [], `seconds that are not the show's sound:\n${summary}`);
+  return sound;
+}
+
+// The context that played was made or resumed inside the viewer's press of
+// this kind (its own event's task).
+function expectStartedInPress(sound, kind) {
+  const inPress = sound.recording.events.filter((e) => (e.what === 'made' || e.what === 'resume') && e.inInput);
+  assert.ok(inPress.some((e) => e.inInput === kind),
+            `the audio context was neither made nor resumed inside the ${kind}: ` +
+            JSON.stringify(sound.recording.events.map(({ what, state, inInput }) => ({ what, state, inInput }))));
+}
+
+const seconds = (ms) => (ms / 1000).toFixed(2);
+
+// Until the program's output has played `seconds` s on its context's clock.
+const waitForSound = (page, seconds) => page.waitFor((wanted) => {
+  const tap = window.pelSoundTap;
+  const c = tap && tap.contexts.find((x) => x.events.some((e) => e.what === 'connect'));
+  const connect = c && c.events.find((e) => e.what === 'connect');
+  return connect && c.clock.length > 0 && c.clock.at(-1).contextTime > connect.contextTime + wanted;
+}, seconds, { timeout: 30_000 });
+
+// The frames up to the desktop shown again after the show (the page's logs).
+async function wholeTimeline(timeline) {
+  await timeline.waitFor((frames) => showTimes(frames).endAt !== null, 'the show\'s window and then the desktop');
+  return timeline.stop();
+}
+
+test('Enter plays the show: its sound from the first second to the end, at its pitch and speed, then ' +
+     'silence; it ends by itself near 16 s, the end picture from its 14th second; frames at the display\'s pace',
+     async () => {
+  const show = await openShow(browser, { width: 1024, height: 768 });
+  const { page } = show;
+  try {
+    await waitForDialog(page);
+    await countFrames(page);
+    const timeline = await watchTimeline(page, { keep: 'listen-enter' });
+    await page.press('Enter');
+    await waitForDisplayWindow(page);
+    const end = await waitForEnd(page);
+    assert.equal(end.outcome, 'ended');
+    const counts = await frameCounts(page);
+    const frames = await wholeTimeline(timeline);
+    const times = showTimes(frames);
+    const t = (at) => (at === null || at === undefined ? null : (at - times.windowAt) / 1000);
+    const length = t(times.endAt);
+    const seen = `scenes (s from the window): ${JSON.stringify(times.scenes)}`;
+    console.log(`# the show's window for ${length.toFixed(2)} s; ${times.framesSeen} frames composed; ${seen}`);
+    assert.ok(length >= kShowSeconds[0] && length <= kShowSeconds[1],
+              `the show lasted ${length.toFixed(2)} s from its window, not ${kShowSeconds.join(' to ')} s; ${seen}`);
+    assert.ok(times.tunnelAt !== null && times.endPictureAt !== null, `no tunnel or no end picture; ${seen}`);
+    const within = (value, [low, high], what) =>
+      assert.ok(value >= low && value <= high, `${what} ${value.toFixed(2)} s, not ${low} to ${high} s; ${seen}`);
+    within(t(times.tunnelAt), kTunnelFrom, 'the tunnel came');
+    within(t(times.endPictureAt), kEndPictureFrom, 'the end picture came');
+    within((times.endAt - times.endPictureAt) / 1000, kEndPictureToEnd, 'from the end picture to the end:');
+    within((times.lastEndPictureAt - times.endPictureAt) / 1000, kEndPictureSpan, 'the end picture showed for');
+    assert.ok(times.lastTunnelAt < times.endPictureAt, `the tunnel after the end picture; ${seen}`);
+    // Its last second is black: the picture is drawn with the alpha the
+    // last slide left, which is none by then.
+    const afterEnd = frames.filter((f) => !f.desk && f.at > times.lastEndPictureAt && f.at < times.endAt);
+    assert.ok(afterEnd.length > 0 && afterEnd.every((f) => f.scene === 'black'),
+              `the frames after the end picture are not all black; ${seen}`);
+    // The program's frames, no more than the display's (each swap waits for
+    // the next animation frame): a backend that let the program run ahead
+    // would draw several for each.
+    const { animationFrames } = counts;
+    console.log(`# frames: ${counts.frames} drawn, ${animationFrames} animation frames in ` +
+                `${seconds(counts.to - counts.from)} s`);
+    assert.ok(counts.frames > 0, 'the program drew nothing');
+    assert.ok(counts.frames <= animationFrames * 1.02 + 3,
+              `the program drew ${counts.frames} frames in ${animationFrames} animation frames`);
+
+    await waitForQuiet(page, times.endAt, 2.5);
+    const sound = await expectShowSound(page, 'listen-enter', { from: times.windowAt, end: times.endAt });
+    expectStartedInPress(sound, 'keydown');
+  } finally {
+    await show.close();
+  }
+});
+
+test('a click on PLAY starts the sound with the show; Escape ends it early and the sound with it', async () => {
+  const show = await openShow(browser, { width: 1024, height: 768 });
+  const { page } = show;
+  try {
+    await waitForDialog(page);
+    await clickControl(page, 1);
+    await waitForDisplayWindow(page);
+    await waitForSound(page, 4);
+    const end = await holdEscapeUntilEnd(page, { timeout: 10_000 });
+    assert.equal(end.outcome, 'ended');
+    const times = await stateTimes(page);
+    await waitForQuiet(page, times.ended, 2.5);
+    const sound = await expectShowSound(page, 'listen-escape', { from: times.show, end: times.ended });
+    assert.ok(sound.endAt - sound.startAt < 10, `the show was not ended early: ${sound.endAt} s`);
+    expectStartedInPress(sound, 'click');
+  } finally {
+    await show.close();
+  }
+});
+
+test('the close control of the show\'s window ends the sound with the show', async () => {
+  const show = await openShow(browser, { width: 1024, height: 768 });
+  const { page } = show;
+  try {
+    await waitForDialog(page);
+    await clickControl(page, 1007);
+    await waitForButtons(page, { 1007: { checked: true } }, '"window"');
+    await clickControl(page, 1);
+    await waitForDisplayWindow(page);
+    await waitForSound(page, 3);
+    await page.click('.pel-window .pel-close');
+    const end = await waitForEnd(page, { timeout: 10_000 });
+    assert.equal(end.outcome, 'closed');
+    const times = await stateTimes(page);
+    await waitForQuiet(page, times.ended, 2.5);
+    const sound = await expectShowSound(page, 'listen-close', { from: times.show, end: times.ended });
+    expectStartedInPress(sound, 'click');
+  } finally {
+    await show.close();
+  }
+});
+
+// The soundtrack missing: the output was opened and started (the context the
+// press made runs), then the show cannot start: the box, and the program
+// ends. Nothing was heard, and the context is closed with the program.
+test('an error box ends the program and its audio output with it', async () => {
+  const show = await openShow(browser, { overrides: { 'soundtrack.halvo': null } });
+  const { page } = show;
+  try {
+    await waitForDialog(page);
+    await page.press('Enter');
+    const box = await waitForMessageBox(page);
+    assert.equal(box.text, "Can't load texture or music.");
+    await page.waitFor(() => globalThis.pelSound.state() === 'running');
+    await page.press('Enter');
+    const end = await waitForEnd(page);
+    expectLogs(end, kLog.initStart, kLog.errorStart + kLog.rendererFailed, 'the soundtrack missing');
+    const times = await stateTimes(page);
+    await waitForQuiet(page, times.ended, 2.5);
+    const recording = await soundRecording(page);
+    const states = recording.events.map(({ what, state, inInput }) => ({ what, state, inInput }));
+    assert.ok(recording.events.some((e) => e.what === 'close'), `the context was not closed: ${JSON.stringify(states)}`);
+    assert.equal(await page.waitFor(() => globalThis.pelSound.state() === 'closed' && 'closed'), 'closed');
+    assert.ok(recording.events.some((e) => e.what === 'made' && e.inInput === 'keydown'), JSON.stringify(states));
+    assert.ok(recording.frames.every((x) => x === 0), 'something was played');
+  } finally {
+    await show.close();
+  }
+});
