@@ -1,9 +1,8 @@
-// audio_output.cpp - the audio operations over Web Audio.
+// audio_output.cpp - the sound device of the browser backend: Web Audio.
 //
 // One output: an AudioContext at 44100 Hz whose script processor pulls stereo
-// float frames from the page's side of the program; every handle is a channel
-// of common/audio_mixer (a decoder from common/audio_decoders), mixed when the
-// browser asks for the next block. The processor runs on the page's main
+// float frames of the shared mix (common/audio_handles.cpp) from the page's
+// side of the program, when the browser asks for the next block. The processor runs on the page's main
 // thread, between the program's turns: the block is large enough (4096
 // frames, 93 ms) to outlast a frame's work. A page without Web Audio has no
 // device: AudioInit fails there. The browser lets a context play only from
@@ -18,7 +17,8 @@
 #include <vector>
 
 #include "platform/common/audio_mixer.h"
-#include "platform/platform.h"
+#include "platform/common/window_driver.h"
+#include "platform/web/web_internal.h"
 
 namespace plat {
 
@@ -26,15 +26,9 @@ namespace {
 
 constexpr int kBlockFrames = 4096;
 
-struct Output {
-  bool open = false;
-  audio::ChannelMixer channels;
-  std::vector<float> block = std::vector<float>(kBlockFrames * audio::kOutputChannels);
-};
-
-Output& O() {
-  static Output* output = new Output;
-  return *output;
+std::vector<float>& Block() {
+  static auto* block = new std::vector<float>(kBlockFrames * audio::kOutputChannels);
+  return *block;
 }
 
 // 1 when the page has an AudioContext at `rate` for the output (suspended
@@ -113,71 +107,32 @@ EM_JS(void, pel_audio_close, (), {
 // The script processor's block: the address of `frames` interleaved stereo
 // frames of the mix, 0 when there is nothing to play.
 extern "C" EMSCRIPTEN_KEEPALIVE float* pel_audio_mix(int frames) {
-  Output& o = O();
-  if (!o.open || frames <= 0) return nullptr;
+  if (frames <= 0) return nullptr;
+  std::vector<float>& block = Block();
   const std::size_t wanted = static_cast<std::size_t>(frames) * audio::kOutputChannels;
-  if (o.block.size() < wanted) o.block.resize(wanted);
-  o.channels.Mix(o.block.data(), static_cast<std::size_t>(frames));
-  return o.block.data();
+  if (block.size() < wanted) block.resize(wanted);
+  return audio::MixOutput(block.data(), static_cast<std::size_t>(frames)) ? block.data() : nullptr;
 }
 
-std::uint32_t AudioGetVersion() {
-  return AUDIO_VERSION;
-}
+namespace {
 
-bool AudioInit(int device, std::uint32_t frequency, std::uint32_t flags, WindowHandle window) {
-  Output& o = O();
-  if (o.open) return false;  // already initialised
-  // The page has one output, the browser's own: only the default device.
+// The page has one output, the browser's own: only the default device. The
+// decoders all produce 44100 Hz, and the context runs at that rate (the
+// browser converts to the device's).
+bool OpenAudio(int device) {
   if (device != -1 && device != 1) return false;
-  // The decoders all produce 44100 Hz, and the context runs at that rate
-  // (the browser converts to the device's); `frequency` is served by it too.
-  if (pel_audio_open(audio::kOutputRate, kBlockFrames) == 0) return false;
-  o.open = true;
-  return true;
+  return pel_audio_open(audio::kOutputRate, kBlockFrames) != 0;
 }
 
-bool AudioStart() {
-  Output& o = O();
-  if (!o.open) return false;
-  pel_audio_start();
-  return true;
+}  // namespace
+
+namespace web {
+
+void SetAudioDriver(WindowDriver* driver) {
+  driver->openAudio = OpenAudio;
+  driver->startAudio = [] { pel_audio_start(); };
+  driver->closeAudio = [] { pel_audio_close(); };
 }
 
-AudioHandle AudioStreamCreateFile(bool inMemory, const void* file, std::uint32_t offset, std::uint32_t length,
-                                  std::uint32_t flags) {
-  if (!O().open || file == nullptr) return 0;
-  auto decoder = audio::OpenStreamDecoder(audio::AudioSource::Of(inMemory, file, offset, length));
-  if (decoder != nullptr && (flags & AUDIO_SAMPLE_LOOP) != 0) decoder->SetLooping(true);
-  return O().channels.Add(std::move(decoder));
-}
-
-AudioHandle AudioMusicLoad(bool inMemory, const void* file, std::uint32_t offset, std::uint32_t length,
-                           std::uint32_t flags) {
-  if (!O().open || file == nullptr) return 0;
-  return O().channels.Add(audio::OpenMusicDecoder(audio::AudioSource::Of(inMemory, file, offset, length),
-                                                  (flags & AUDIO_MUSIC_LOOP) != 0, (flags & AUDIO_MUSIC_RAMP) != 0));
-}
-
-bool AudioStreamPlay(AudioHandle handle, bool flush, std::uint32_t flags) {
-  if (!O().open) return false;
-  // Looping once asked for (here or when the music was loaded) stays on.
-  return O().channels.Play(handle, flush, (flags & AUDIO_SAMPLE_LOOP) != 0);
-}
-
-void AudioFree() {
-  Output& o = O();
-  if (o.open) pel_audio_close();
-  o.open = false;
-  o.channels.Clear();
-}
-
-std::uint64_t AudioChannelGetPosition(AudioHandle handle) {
-  return O().open ? O().channels.Position(handle) : 0;
-}
-
-bool AudioChannelIsActive(AudioHandle handle) {
-  return O().open && O().channels.IsActive(handle);
-}
-
+}  // namespace web
 }  // namespace plat

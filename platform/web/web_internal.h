@@ -24,6 +24,8 @@ namespace web {
 
 // Fills in the dialog calls of the driver: HTML dialogs (dialog_html.cpp).
 void SetDialogDriver(WindowDriver* driver);
+// Fills in the sound device's calls: Web Audio (audio_output.cpp).
+void SetAudioDriver(WindowDriver* driver);
 
 inline MessageQueue& Queue() { return wm::Queue(); }
 // The tick count: milliseconds of the browser's monotonic clock.

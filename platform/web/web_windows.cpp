@@ -434,6 +434,7 @@ WindowDriver MakeDriver() {
   d.tickCount = web::Now;
   d.pumpEvents = web::PumpPageEvents;
   web::SetDialogDriver(&d);
+  web::SetAudioDriver(&d);
   return d;
 }
 
