@@ -39,14 +39,15 @@ bool AudioInit(int device, std::uint32_t, std::uint32_t, WindowHandle) {
   if (o.open) return false;  // already initialised
   // The decoders all produce 44100 Hz; a device running at another rate (or
   // another requested frequency) is served by the driver's own conversion.
-  if (Driver().openAudio == nullptr || !Driver().openAudio(device)) return false;
+  const SoundDriver* sound = Driver().sound;
+  if (sound == nullptr || sound->open == nullptr || !sound->open(device)) return false;
   o.open = true;
   return true;
 }
 
 bool AudioStart() {
   if (!O().open) return false;
-  if (Driver().startAudio != nullptr) Driver().startAudio();
+  if (Driver().sound->start != nullptr) Driver().sound->start();
   return true;
 }
 
@@ -74,7 +75,7 @@ bool AudioStreamPlay(AudioHandle handle, bool flush, std::uint32_t flags) {
 void AudioFree() {
   Output& o = O();
   // The device stops pulling first (SDL's mixing thread ends there).
-  if (o.open && Driver().closeAudio != nullptr) Driver().closeAudio();
+  if (o.open && Driver().sound->close != nullptr) Driver().sound->close();
   o.open = false;
   o.channels.Clear();
 }

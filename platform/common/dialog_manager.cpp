@@ -19,6 +19,12 @@ namespace {
 
 using common::CallFails;
 
+// The driver's dialogs; without any, a dialog is nothing but its objects.
+const DialogDriver& Dialogs() {
+  static const DialogDriver none;
+  return Driver().dialogs != nullptr ? *Driver().dialogs : none;
+}
+
 std::uint32_t ButtonType(WindowHandle control) { return control->style & BS_TYPEMASK; }
 bool IsButton(WindowHandle control) { return control->className == "Button"; }
 bool IsToggle(WindowHandle control) {
@@ -74,7 +80,7 @@ void Notify(WindowHandle dialog, int id, WindowHandle control) {
 void SetCheck(WindowHandle control, std::uint32_t check) {
   if (control->check == check) return;
   control->check = check;
-  if (Driver().updateControl != nullptr) Driver().updateControl(control);
+  if (Dialogs().updateControl != nullptr) Dialogs().updateControl(control);
 }
 
 void Cancel(WindowHandle dialog) {
@@ -84,11 +90,11 @@ void Cancel(WindowHandle dialog) {
 }
 
 void FocusOn(WindowHandle control) {
-  if (Driver().focusControl != nullptr) Driver().focusControl(control);
+  if (Dialogs().focusControl != nullptr) Dialogs().focusControl(control);
 }
 
 WindowHandle Focused(WindowHandle dialog) {
-  return Driver().focusedControl != nullptr ? Driver().focusedControl(dialog) : nullptr;
+  return Dialogs().focusedControl != nullptr ? Dialogs().focusedControl(dialog) : nullptr;
 }
 
 // Tab: the next tab stop after the focused control in template order (the
@@ -246,8 +252,8 @@ void CloseBox(WindowHandle dialog) {
 // ----------------------------------------------------------- dialog calls ---
 
 std::intptr_t DialogBoxParam(InstanceHandle, int resourceId, WindowHandle, DialogProc proc, LParam initParam) {
-  const WindowDriver& driver = Driver();
-  if (driver.dialogRequested != nullptr) driver.dialogRequested(resourceId);
+  if (Driver().dialogRequested != nullptr) Driver().dialogRequested(resourceId);
+  const DialogDriver& driver = Dialogs();
   if (CallFails("DialogBoxParam", [&] { return std::to_string(resourceId) + ", " + std::to_string(initParam); }))
     return -1;
   const DialogTemplate* dialogTemplate = FindDialogResource(resourceId);
@@ -264,7 +270,7 @@ std::intptr_t DialogBoxParam(InstanceHandle, int resourceId, WindowHandle, Dialo
   const char* face = ownFont ? dialogTemplate->fontFace : nullptr;
   const int pointSize = ownFont && dialogTemplate->pointSize > 0 ? dialogTemplate->pointSize : 8;
   DialogBaseUnits base;
-  if (driver.measureDialogFont != nullptr && !driver.measureDialogFont(dialog, face, pointSize, &base)) {
+  if (driver.measureFont != nullptr && !driver.measureFont(dialog, face, pointSize, &base)) {
     EndObjects(dialog);
     return -1;
   }
@@ -287,15 +293,15 @@ std::intptr_t DialogBoxParam(InstanceHandle, int resourceId, WindowHandle, Dialo
     dialog->controls.push_back(control);
     if (firstTabStop == nullptr && TakesFocus(control) && (item.style & WS_TABSTOP) != 0) firstTabStop = control;
   }
-  if (driver.createDialog != nullptr) driver.createDialog(dialog, DefaultButton(dialog));
+  if (driver.create != nullptr) driver.create(dialog, DefaultButton(dialog));
 
   const bool setFocus = SendToDialog(dialog, WM_INITDIALOG, reinterpret_cast<WParam>(firstTabStop), initParam);
 
   // The dialog shows even when its template does not say visible.
   if (dlg::Running(dialog)) {
     dialog->visible = true;
-    if (driver.showDialog != nullptr) {
-      driver.showDialog(dialog, px(dialogTemplate->x), py(dialogTemplate->y), setFocus ? firstTabStop : nullptr);
+    if (driver.show != nullptr) {
+      driver.show(dialog, px(dialogTemplate->x), py(dialogTemplate->y), setFocus ? firstTabStop : nullptr);
     }
   }
   while (dlg::Running(dialog)) {
@@ -308,7 +314,7 @@ std::intptr_t DialogBoxParam(InstanceHandle, int resourceId, WindowHandle, Dialo
   } else if (wm::Queue().QuitPending()) {
     result = 0;  // the quit message stays posted for the caller's loop
   }
-  if (driver.destroyDialog != nullptr) driver.destroyDialog(dialog);
+  if (driver.destroy != nullptr) driver.destroy(dialog);
   EndObjects(dialog);
   return result;
 }
@@ -347,7 +353,7 @@ bool EnableWindow(WindowHandle window, bool enable) {
   if (!wm::Alive(window)) return false;
   const bool wasDisabled = !window->enabled;
   window->enabled = enable;
-  if (window->kind == WindowObject::Kind::Control && Driver().updateControl != nullptr) Driver().updateControl(window);
+  if (window->kind == WindowObject::Kind::Control && Dialogs().updateControl != nullptr) Dialogs().updateControl(window);
   return wasDisabled;
 }
 

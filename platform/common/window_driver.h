@@ -28,6 +28,39 @@ struct DialogBaseUnits {
   int y = 8;
 };
 
+// A driver's dialogs (the dialog manager's rules are common/dialog_manager.cpp's).
+struct DialogDriver {
+  // The dialog's font (the template's face, null for none, and point size)
+  // measured, its native window made as the measure needs; false when no
+  // dialog can be shown. Default: 4 x 8, so pixels are dialog units.
+  bool (*measureFont)(WindowHandle dialog, const char* face, int pointSize, DialogBaseUnits* units) = nullptr;
+  // The native dialog of dialog->client's size (pixels) and its controls
+  // (dialog->controls, in template order, each at its client rectangle in
+  // the dialog's pixels, with its styles, enabled and visible flags), made;
+  // `defaultButton` (or null) is drawn as the one Enter presses.
+  void (*create)(WindowHandle dialog, WindowHandle defaultButton) = nullptr;
+  // Shown at x, y (pixels), moved as little as needed to stay whole on the
+  // screen, the keyboard focus on `focus` (null: on no control).
+  void (*show)(WindowHandle dialog, int x, int y, WindowHandle focus) = nullptr;
+  void (*destroy)(WindowHandle dialog) = nullptr;
+  // A control drawn as the manager has it now: its check mark, enabled or not.
+  void (*updateControl)(WindowHandle control) = nullptr;
+  void (*focusControl)(WindowHandle control) = nullptr;
+  // The control that has the keyboard focus, or null. Default: none.
+  WindowHandle (*focusedControl)(WindowHandle dialog) = nullptr;
+};
+
+// A driver's sound device (the handles are common/audio_handles.cpp's).
+struct SoundDriver {
+  // The output device opened (-1: the default one; n: the n-th), paused, at
+  // 44100 Hz stereo float, pulling audio::MixOutput; false when there is none.
+  // Default: no device.
+  bool (*open)(int device) = nullptr;
+  void (*start)() = nullptr;
+  // Closed: nothing pulls the mix after this returns.
+  void (*close)() = nullptr;
+};
+
 struct WindowDriver {
   // ----------------------------------------------------------- surfaces ---
   // A native surface for a new top-level window (its frame, client rectangle,
@@ -72,33 +105,9 @@ struct WindowDriver {
   // ------------------------------------------------------------- dialogs ---
   // A dialog of this template was asked for (before anything is checked).
   void (*dialogRequested)(int resourceId) = nullptr;
-  // The dialog's font (the template's face, null for none, and point size)
-  // measured, its native window made as the measure needs; false when no
-  // dialog can be shown. Default: 4 x 8, so pixels are dialog units.
-  bool (*measureDialogFont)(WindowHandle dialog, const char* face, int pointSize, DialogBaseUnits* units) = nullptr;
-  // The native dialog of dialog->client's size (pixels) and its controls
-  // (dialog->controls, in template order, each at its client rectangle in
-  // the dialog's pixels, with its styles, enabled and visible flags), made;
-  // `defaultButton` (or null) is drawn as the one Enter presses.
-  void (*createDialog)(WindowHandle dialog, WindowHandle defaultButton) = nullptr;
-  // Shown at x, y (pixels), moved as little as needed to stay whole on the
-  // screen, the keyboard focus on `focus` (null: on no control).
-  void (*showDialog)(WindowHandle dialog, int x, int y, WindowHandle focus) = nullptr;
-  void (*destroyDialog)(WindowHandle dialog) = nullptr;
-  // A control drawn as the manager has it now: its check mark, enabled or not.
-  void (*updateControl)(WindowHandle control) = nullptr;
-  void (*focusControl)(WindowHandle control) = nullptr;
-  // The control that has the keyboard focus, or null. Default: none.
-  WindowHandle (*focusedControl)(WindowHandle dialog) = nullptr;
-
-  // ---------------------------------------------------------------- sound ---
-  // The output device opened (-1: the default one; n: the n-th), paused, at
-  // 44100 Hz stereo float, pulling audio::MixOutput; false when there is none.
-  // Default: no device.
-  bool (*openAudio)(int device) = nullptr;
-  void (*startAudio)() = nullptr;
-  // Closed: nothing pulls the mix after this returns.
-  void (*closeAudio)() = nullptr;
+  // The dialogs' surface and input, and the sound device; null: none.
+  const DialogDriver* dialogs = nullptr;
+  const SoundDriver* sound = nullptr;
 };
 
 // The backend's driver; its calls may be null.

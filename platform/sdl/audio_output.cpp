@@ -80,11 +80,7 @@ void CloseAudio() {
 
 namespace sdl {
 
-void SetAudioDriver(WindowDriver* driver) {
-  driver->openAudio = OpenAudio;
-  driver->startAudio = StartAudio;
-  driver->closeAudio = CloseAudio;
-}
+extern const SoundDriver kSdlSound{OpenAudio, StartAudio, CloseAudio};
 
 }  // namespace sdl
 }  // namespace plat

@@ -416,15 +416,8 @@ WindowHandle FocusedControl(WindowHandle dialog) {
 
 namespace sdl {
 
-void SetDialogDriver(WindowDriver* driver) {
-  driver->measureDialogFont = MeasureDialogFont;
-  driver->createDialog = CreateDialog;
-  driver->showDialog = ShowDialog;
-  driver->destroyDialog = DestroyDialog;
-  driver->updateControl = UpdateControl;
-  driver->focusControl = FocusControl;
-  driver->focusedControl = FocusedControl;
-}
+extern const DialogDriver kGtkDialogs{MeasureDialogFont, CreateDialog, ShowDialog, DestroyDialog,
+                                      UpdateControl,     FocusControl, FocusedControl};
 
 }  // namespace sdl
 

@@ -10,7 +10,8 @@
 
 namespace plat {
 
-struct WindowDriver;
+struct DialogDriver;
+struct SoundDriver;
 
 namespace sdl {
 
@@ -31,10 +32,10 @@ bool ApplyPixelFormat(DeviceContext dc, int format, const PixelFormatDescriptor*
 // Replaces a window's SDL window with one made under the format's GL
 // attributes, before the window is first shown. Implemented in sdl_windows.cpp.
 bool RecreateSdlWindow(WindowHandle window, const PixelFormatDescriptor* descriptor);
-// Fills in the dialog calls of the driver: GTK dialogs (dialog_gtk.cpp).
-void SetDialogDriver(WindowDriver* driver);
-// Fills in the sound device's calls: SDL2 audio output (audio_output.cpp).
-void SetAudioDriver(WindowDriver* driver);
+// The driver's dialogs: GTK dialogs (dialog_gtk.cpp).
+extern const DialogDriver kGtkDialogs;
+// The driver's sound device: SDL2 audio output (audio_output.cpp).
+extern const SoundDriver kSdlSound;
 
 }  // namespace sdl
 }  // namespace plat

@@ -319,8 +319,8 @@ WindowDriver MakeDriver() {
   d.tickCount = TickCount;
   d.pumpEvents = PumpEvents;
   d.applyPixelFormat = sdl::ApplyPixelFormat;
-  sdl::SetDialogDriver(&d);
-  sdl::SetAudioDriver(&d);
+  d.dialogs = &sdl::kGtkDialogs;
+  d.sound = &sdl::kSdlSound;
   return d;
 }
 

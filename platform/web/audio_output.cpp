@@ -128,11 +128,7 @@ bool OpenAudio(int device) {
 
 namespace web {
 
-void SetAudioDriver(WindowDriver* driver) {
-  driver->openAudio = OpenAudio;
-  driver->startAudio = [] { pel_audio_start(); };
-  driver->closeAudio = [] { pel_audio_close(); };
-}
+extern const SoundDriver kPageSound{OpenAudio, [] { pel_audio_start(); }, [] { pel_audio_close(); }};
 
 }  // namespace web
 }  // namespace plat

@@ -184,15 +184,8 @@ WindowHandle FocusedControl(WindowHandle dialog) { return ControlOfElement(dialo
 
 namespace web {
 
-void SetDialogDriver(WindowDriver* driver) {
-  driver->measureDialogFont = MeasureDialogFont;
-  driver->createDialog = CreateDialog;
-  driver->showDialog = ShowDialog;
-  driver->destroyDialog = DestroyDialog;
-  driver->updateControl = UpdateControl;
-  driver->focusControl = FocusControl;
-  driver->focusedControl = FocusedControl;
-}
+extern const DialogDriver kPageDialogs{MeasureDialogFont, CreateDialog, ShowDialog, DestroyDialog,
+                                       UpdateControl,     FocusControl, FocusedControl};
 
 }  // namespace web
 

@@ -18,14 +18,15 @@
 
 namespace plat {
 
-struct WindowDriver;
+struct DialogDriver;
+struct SoundDriver;
 
 namespace web {
 
-// Fills in the dialog calls of the driver: HTML dialogs (dialog_html.cpp).
-void SetDialogDriver(WindowDriver* driver);
-// Fills in the sound device's calls: Web Audio (audio_output.cpp).
-void SetAudioDriver(WindowDriver* driver);
+// The driver's dialogs: HTML dialogs (dialog_html.cpp).
+extern const DialogDriver kPageDialogs;
+// The driver's sound device: Web Audio (audio_output.cpp).
+extern const SoundDriver kPageSound;
 
 inline MessageQueue& Queue() { return wm::Queue(); }
 // The tick count: milliseconds of the browser's monotonic clock.

@@ -433,8 +433,8 @@ WindowDriver MakeDriver() {
   d.holdScreenAwake = HoldScreenAwake;
   d.tickCount = web::Now;
   d.pumpEvents = web::PumpPageEvents;
-  web::SetDialogDriver(&d);
-  web::SetAudioDriver(&d);
+  d.dialogs = &web::kPageDialogs;
+  d.sound = &web::kPageSound;
   return d;
 }
 
