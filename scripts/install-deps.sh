@@ -13,7 +13,10 @@ packages=(
   ffmpeg
   libgtest-dev
   xvfb xauth xdotool x11-utils imagemagick libxtst-dev libxdamage-dev
+  xserver-xorg-core xserver-xorg-video-dummy
   tesseract-ocr tesseract-ocr-eng
+  libdecor-0-plugin-1-cairo  # a window's title bar where SDL runs on Wayland
+  weston xwayland openbox    # the desktops the end-to-end tests also run on
 )
 # Extras for the benchmarks and the fuzzer, asked for by their own scripts.
 if [ "${1:-}" = "--bench" ]; then packages+=(libbenchmark-dev libassimp-dev hyperfine); fi
@@ -26,7 +29,11 @@ if [ "${1:-}" = "--fuzz" ]; then packages+=(clang libjpeg-turbo-progs); fi
 if [ "${1:-}" = "--windows" ]; then
   packages+=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 dpkg-dev zip autoconf automake libtool gettext)
 fi
-if [ "${1:-}" = "--wine" ]; then packages+=(wine wine32:i386 libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386); fi
+# ALSA's PulseAudio hook (pulseaudio for the browsers' sound, say) makes
+# 32-bit programs fail to open any sound device without its 32-bit plugin.
+if [ "${1:-}" = "--wine" ]; then
+  packages+=(wine wine32:i386 libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386 libasound2-plugins:i386)
+fi
 # The browser build (scripts/build-web-libs.sh, scripts/build-web.sh: Debian's
 # emscripten and node, what unpacks Debian's source packages and remakes their
 # autotools files) and its tests in headless Chromium (their harness's packages

@@ -1,6 +1,9 @@
 // display_mode_switch.cpp - the real change of the display mode behind
 // ChangeDisplaySettings: a fullscreen window is shown in the mode, and the
-// switch counts only when the display is then in that mode.
+// switch counts only when the display is then in that mode. Where the display
+// never changes its mode (a Wayland compositor), the window is the screen's
+// own size instead, standing for one of the mode's size whose frames are
+// scaled to the screen (scaled_frame.cpp).
 //
 // SDL makes the switch when a fullscreen window is shown and keeps its outcome
 // to itself. On X11 a switch the server refuses (a mode it no longer offers for
@@ -13,6 +16,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -142,9 +146,40 @@ bool DisplayIsIn(SDL_Window* window, const SDL_DisplayMode& mode) {
          current.h == mode.h && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
+// A Wayland compositor keeps the display's own mode for good. SDL lists the
+// usual smaller modes there too, but would show one stretched over the whole
+// screen; the show is shown instead in a fullscreen window of the screen's own
+// size, its frames drawn at the mode's size and scaled with their aspect kept
+// (scaled_frame.cpp).
+bool DisplayScalesModes() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver != nullptr && std::strcmp(driver, "wayland") == 0;
+}
+
+// The size a scaled window stands for, kept with the SDL window itself
+// (width and height packed in the data pointer, never null).
+constexpr const char* kScaledSize = "pelorama-scaled-size";
+
+SDL_Window* CreateScaledFullscreenWindow(const char* title, const SDL_DisplayMode& mode, std::uint32_t flags) {
+  flags = (flags & ~static_cast<std::uint32_t>(SDL_WINDOW_SHOWN)) | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_HIDDEN;
+  SDL_Window* window = SDL_CreateWindow(title, 0, 0, mode.w, mode.h, flags);
+  if (window == nullptr) {
+    std::fprintf(stderr, "pelorama: window not made: %s\n", SDL_GetError());
+    return nullptr;
+  }
+  SDL_SetWindowData(window, kScaledSize,
+                    reinterpret_cast<void*>(static_cast<std::uintptr_t>(mode.w) << 16 | static_cast<std::uintptr_t>(mode.h)));
+  SDL_ShowWindow(window);
+  if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0) return window;
+  std::fprintf(stderr, "pelorama: no fullscreen window for %d x %d scaled\n", mode.w, mode.h);
+  SDL_DestroyWindow(window);
+  return nullptr;
+}
+
 }  // namespace
 
 SDL_Window* CreateWindowInDisplayMode(const char* title, const SDL_DisplayMode& mode, std::uint32_t flags) {
+  if (DisplayScalesModes()) return CreateScaledFullscreenWindow(title, mode, flags);
   flags = (flags & ~static_cast<std::uint32_t>(SDL_WINDOW_SHOWN)) | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_HIDDEN;
   SDL_Window* window = SDL_CreateWindow(title, 0, 0, mode.w, mode.h, flags);
   if (window == nullptr) {
@@ -171,5 +206,18 @@ SDL_Window* CreateWindowInDisplayMode(const char* title, const SDL_DisplayMode& 
   if (x11 != nullptr) RestoreConfiguration(x11, saved);
   return nullptr;
 }
+
+bool ScaledSize(SDL_Window* window, int* width, int* height) {
+  const auto size = window == nullptr ? 0 : reinterpret_cast<std::uintptr_t>(SDL_GetWindowData(window, kScaledSize));
+  if (size == 0) return false;
+  *width = static_cast<int>(size >> 16);
+  *height = static_cast<int>(size & 0xFFFF);
+  return true;
+}
+
+void ShownSize(SDL_Window* window, int* width, int* height) {
+  if (!ScaledSize(window, width, height)) SDL_GetWindowSize(window, width, height);
+}
+
 
 }  // namespace plat::sdl

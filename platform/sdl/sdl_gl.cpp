@@ -11,6 +11,9 @@ namespace plat {
 struct RenderContextObject {
   SDL_GLContext context = nullptr;
   WindowHandle window = nullptr;
+  // Its frames, for a window that the display shows scaled; made when the
+  // context is first made current.
+  sdl::ScaledFrame* scaled = nullptr;
 };
 
 namespace {
@@ -39,6 +42,8 @@ GLAttributes AttributesFor(const PixelFormatDescriptor& d) {
   a.doubleBuffer = (d.dwFlags & PFD_DOUBLEBUFFER) != 0 ? 1 : 0;
   return a;
 }
+
+RenderContextObject* g_currentContext = nullptr;
 
 // One context is current at a time, and the pace belongs to it.
 FramePacer& Pacer() {
@@ -108,10 +113,17 @@ RenderContext CreateGLContext(DeviceContext dc) {
 bool MakeGLContextCurrent(DeviceContext dc, RenderContext rc) {
   if (rc == nullptr) {
     Pacer().Stop();
+    g_currentContext = nullptr;
     return SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr) == 0;
   }
   if (dc == nullptr || dc->window == nullptr || dc->window != rc->window) return false;
   if (SDL_GL_MakeCurrent(dc->window->sdlWindow, rc->context) != 0) return false;
+  g_currentContext = rc;
+  int width = 0, height = 0;
+  if (rc->scaled == nullptr && sdl::ScaledSize(dc->window->sdlWindow, &width, &height)) {
+    rc->scaled = sdl::StartScaledFrames(width, height, dc->pixelFormatDescriptor);
+    if (rc->scaled == nullptr) return false;
+  }
   // Frames follow the display, as buffer swaps do on the desktop; where the
   // driver cannot sync them, the pacer keeps that pace instead.
   const bool synced = SDL_GL_SetSwapInterval(1) == 0;
@@ -121,7 +133,12 @@ bool MakeGLContextCurrent(DeviceContext dc, RenderContext rc) {
 
 bool DeleteGLContext(RenderContext rc) {
   if (rc == nullptr) return false;
-  if (SDL_GL_GetCurrentContext() == rc->context) Pacer().Stop();
+  const bool current = g_currentContext == rc;
+  if (current) {
+    Pacer().Stop();
+    g_currentContext = nullptr;
+  }
+  sdl::EndScaledFrames(rc->scaled, current);
   SDL_GL_DeleteContext(rc->context);
   delete rc;
   return true;
@@ -129,7 +146,11 @@ bool DeleteGLContext(RenderContext rc) {
 
 bool SwapBuffers(DeviceContext dc) {
   if (dc == nullptr || dc->window == nullptr || dc->window->sdlWindow == nullptr) return false;
-  SDL_GL_SwapWindow(dc->window->sdlWindow);
+  if (g_currentContext != nullptr && g_currentContext->window == dc->window && g_currentContext->scaled != nullptr) {
+    sdl::ShowScaledFrame(g_currentContext->scaled, dc->window->sdlWindow);
+  } else {
+    SDL_GL_SwapWindow(dc->window->sdlWindow);
+  }
   if (SDL_GL_GetCurrentWindow() == dc->window->sdlWindow) Pacer().AfterSwap(OnScreen(dc->window->sdlWindow));
   return true;
 }

@@ -37,5 +37,21 @@ extern const DialogDriver kGtkDialogs;
 // The driver's sound device: SDL2 audio output (audio_output.cpp).
 extern const SoundDriver kSdlSound;
 
+// display_mode_switch.cpp: a window shown fullscreen at a mode that the
+// display cannot take is as large as the screen, and stands for a window of
+// the mode's size. ScaledSize gives that size (false for any other window);
+// ShownSize the size the program sees, the mode's or SDL's own.
+bool ScaledSize(SDL_Window* window, int* width, int* height);
+void ShownSize(SDL_Window* window, int* width, int* height);
+
+// scaled_frame.cpp: the frames of such a window, drawn offscreen at the mode's
+// size with the pixel format's buffers (its context current) and each shown
+// scaled to the screen by a swap.
+struct ScaledFrame;
+ScaledFrame* StartScaledFrames(int width, int height, const PixelFormatDescriptor& format);
+void ShowScaledFrame(ScaledFrame* frame, SDL_Window* window);
+// Their buffers go with the context; they are freed here only while it is current.
+void EndScaledFrames(ScaledFrame* frame, bool contextCurrent);
+
 }  // namespace sdl
 }  // namespace plat

@@ -155,7 +155,7 @@ bool RecreateSdlWindow(WindowHandle window, const PixelFormatDescriptor* descrip
   if (window == nullptr || window->sdlWindow == nullptr || window->visible) return false;
   int x = 0, y = 0, w = 0, h = 0;
   SDL_GetWindowPosition(window->sdlWindow, &x, &y);
-  SDL_GetWindowSize(window->sdlWindow, &w, &h);
+  ShownSize(window->sdlWindow, &w, &h);
   const Uint32 oldFlags = SDL_GetWindowFlags(window->sdlWindow);
   const Uint32 flags = oldFlags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   ApplyWindowGLAttributes(descriptor);
@@ -244,7 +244,7 @@ bool SurfaceClientRect(WindowHandle window, Rect* client) {
   if (window->sdlWindow == nullptr) return false;
   int x = 0, y = 0, w = 0, h = 0;
   SDL_GetWindowPosition(window->sdlWindow, &x, &y);
-  SDL_GetWindowSize(window->sdlWindow, &w, &h);
+  sdl::ShownSize(window->sdlWindow, &w, &h);
   *client = Rect{x, y, x + w, y + h};
   return true;
 }

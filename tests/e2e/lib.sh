@@ -57,6 +57,63 @@ e2e_start_xvfb() {
   done
 }
 
+# e2e_start_xorg_dummy WIDTH HEIGHT HZ: an X server of our own whose display
+# reports a refresh rate (Xvfb reports none): Xorg's dummy driver with one
+# mode of that size at about HZ (a modeline of 800 x 525 pixel clocks), no
+# input devices, on a free display; its pid in XVFB_PID, so cleanup ends it.
+e2e_start_xorg_dummy() {
+  local w="$1" h="$2" hz="$3" conf="$E2E_TMP/xorg.conf"
+  local clock
+  clock=$(awk -v w="$1" -v h="$2" -v hz="$3" 'BEGIN {printf "%.3f", (w + 160) * (h + 45) * hz / 1e6}')
+  mkdir -p "$E2E_TMP/xorg.conf.d"
+  cat >"$conf" <<CONF
+Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoEnableDevices" "false"
+  Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 65536
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 1.0-200.0
+  VertRefresh 1.0-200.0
+  Modeline "${w}x${h}" $clock $w $((w + 16)) $((w + 112)) $((w + 160)) $h $((h + 10)) $((h + 12)) $((h + 45))
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Modes "${w}x${h}"
+    Virtual $w $h
+  EndSubSection
+EndSection
+CONF
+  Xorg -noreset -nolisten tcp -sharevts -novtswitch -config "$conf" -configdir "$E2E_TMP/xorg.conf.d" \
+    -logfile "$E2E_TMP/xorg.log" -displayfd 8 8>"$E2E_TMP/displayfd" >"$E2E_TMP/xorg.out" 2>&1 &
+  XVFB_PID=$!
+  local n=0
+  while [ ! -s "$E2E_TMP/displayfd" ]; do
+    sleep 0.1
+    n=$((n + 1))
+    kill -0 "$XVFB_PID" 2>/dev/null || e2e_fail "Xorg did not start: $(grep -E 'EE|Fatal' "$E2E_TMP/xorg.log" | head)"
+    [ $n -gt 300 ] && e2e_fail "Xorg did not start: $(tail -n 5 "$E2E_TMP/xorg.out")"
+  done
+  export DISPLAY=":$(head -n1 "$E2E_TMP/displayfd" | tr -d '[:space:]')"
+  n=0
+  until xdpyinfo >/dev/null 2>&1; do
+    sleep 0.1
+    n=$((n + 1))
+    [ $n -gt 300 ] && e2e_fail "display $DISPLAY does not answer"
+  done
+}
+
 # e2e_workdir: a fresh folder holding a copy of the show's data; prints nothing,
 # sets E2E_WORK.
 e2e_workdir() {

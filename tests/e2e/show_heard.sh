@@ -3,7 +3,10 @@
 # device is fed, as raw 32-bit float stereo at the 44100 Hz it was opened
 # with) and compared by sound_match with the shared decoders' render of the
 # show's soundtrack:
-# - the show's sound starts within half a second of the device opening, at
+# - the device is opened (its first samples written) at the end of the set-up,
+#   within 2 s of the show window's first picture (0.3 s on an idle machine,
+#   up to 1.2 s seen at a load of 85 on 15 cores), and the show's sound starts within
+#   half a second of the device's first sample, at
 #   its speed and pitch (the best-matching stretch within 0.5% of 1, the
 #   seconds' lags drifting under 2 ms a second), and every second of it
 #   correlates with the render (0.9 or more; a copy gives 1.000) up to a
@@ -28,6 +31,14 @@ e2e_start_show
 dialog=$(e2e_wait_window PeloramA) || e2e_fail "no setup dialog"
 e2e_watch_show "$LOG" --every 200 --timeout 120
 e2e_key "$dialog" Return
+# When the first samples reach the file (the disk driver's first buffer, put
+# out through a 4 KB stdio buffer: 12 ms of sound).
+deadline=$((SECONDS + 60))
+until [ "$(stat -c %s "$SOUND" 2>/dev/null || echo 0)" -ge 4096 ]; do
+  [ $SECONDS -ge $deadline ] && e2e_fail "no sound reached the device within 60 s of PLAY"
+  sleep 0.02
+done
+began=$(e2e_now)
 e2e_watch_wait "$LOG" 120
 bytes_gone=$(stat -c %s "$SOUND" 2>/dev/null || echo 0)
 e2e_wait_exit 5 "the program played on for more than 5 s after its window went"
@@ -42,6 +53,9 @@ bytes=$(stat -c %s "$SOUND")
 # going, and after it.
 read -r written at_gone after pace < <(awk -v b="$bytes" -v g="$bytes_gone" -v f="$first" -v e="$exited" \
   'BEGIN {s = 44100 * 8; printf "%.3f %.3f %.3f %.3f\n", b / s, g / s, (b - g) / s, b / s / (e - f)}')
+echo "sound began $(e2e_seconds "$first" "$began") s after the window's first picture"
+e2e_between "$first" "$began" -0.5 2.0 ||
+  e2e_fail "the sound began $(e2e_seconds "$first" "$began") s after the show window's first picture, not within 2 s"
 echo "sound written: $written s over $(e2e_seconds "$first" "$exited") s ($pace x the rate); $at_gone s by the window going, $after s after"
 awk -v p="$pace" 'BEGIN {exit !(p >= 0.7 && p <= 1.1)}' ||
   e2e_fail "the device was fed $written s of 44100 Hz sound in $(e2e_seconds "$first" "$exited") s: not at 44100 Hz"

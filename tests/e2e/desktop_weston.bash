@@ -1,0 +1,231 @@
+# desktop_weston.bash - the program on a Wayland desktop, on top of lib.sh: a
+# weston of the test's own (its X11 back end, one output, XWayland on) shown
+# in an Xvfb of the test's own. The program gets the environment of a Wayland
+# session (WAYLAND_DISPLAY, and DISPLAY naming weston's XWayland); what it
+# shows is read from weston's output, and keys and clicks are typed into
+# weston's window, so they reach the program through the compositor as a
+# person's do. Sourced after lib.sh; not a test of its own.
+
+WESTON_PID=""
+WESTON_SCREEN=""   # the Xvfb weston is shown in
+WESTON_WINDOW=""   # weston's window there: its output, at 0,0
+WESTON_SIZE=""
+
+weston_cleanup() {
+  [ -n "$SHOW_PID" ] && kill "$SHOW_PID" 2>/dev/null
+  [ -n "$WESTON_PID" ] && kill "$WESTON_PID" 2>/dev/null
+  e2e_cleanup
+}
+trap weston_cleanup EXIT
+
+# weston_start WIDTHxHEIGHT: weston up, its output that large, and the
+# program's environment set to reach it.
+weston_start() {
+  WESTON_SIZE="$1"
+  e2e_start_xvfb "$1"
+  WESTON_SCREEN="$DISPLAY"
+  # A session's runtime folder is the user's own (CI runs as root).
+  export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
+  mkdir -m 0700 "$XDG_RUNTIME_DIR"
+  weston --backend=x11-backend.so --width="${1%x*}" --height="${1#*x}" --idle-time=0 --xwayland \
+    --socket=wayland-pelorama --log="$E2E_TMP/weston.log" >/dev/null 2>&1 &
+  WESTON_PID=$!
+  local deadline=$((SECONDS + 60)) xwayland=""
+  until [ -S "$XDG_RUNTIME_DIR/wayland-pelorama" ] && WESTON_WINDOW="$(e2e_find_window "Weston Compositor - screen0")" &&
+        xwayland="$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$E2E_TMP/weston.log")" &&
+        [ -n "$xwayland" ]; do
+    kill -0 "$WESTON_PID" 2>/dev/null || e2e_fail "weston did not start: $(cat "$E2E_TMP/weston.log")"
+    [ $SECONDS -ge $deadline ] && e2e_fail "weston did not come up: $(cat "$E2E_TMP/weston.log")"
+    sleep 0.1
+  done
+  export WAYLAND_DISPLAY=wayland-pelorama
+  export DISPLAY="$xwayland"
+  # What weston shows before the program starts, once it has drawn it and its
+  # fade-in is over: the same desktop twice in a row, below the panel.
+  deadline=$((SECONDS + 60))
+  weston_shot "$E2E_TMP/desktop.png"
+  while :; do
+    sleep 0.3
+    mv "$E2E_TMP/desktop.png" "$E2E_TMP/desktop-before.png"
+    weston_shot "$E2E_TMP/desktop.png"
+    [ "$(compare -metric AE "$E2E_TMP/desktop-before.png" "$E2E_TMP/desktop.png" null: 2>&1)" = "0" ] &&
+      [ "$(convert "$E2E_TMP/desktop.png" -crop 200x200+100+100 -format '%k' info:)" -gt 10 ] && break
+    [ $SECONDS -ge $deadline ] && weston_fail "weston's desktop never settled"
+  done
+}
+
+# weston_shot FILE: weston's output as it is now.
+weston_shot() { DISPLAY="$WESTON_SCREEN" import -window "$WESTON_WINDOW" "$1" 2>/dev/null; }
+
+# weston_key KEY... / weston_key_down KEY / weston_key_up KEY: keys typed into
+# weston, which hands them to the window it has given the keyboard to.
+weston_focus() {
+  DISPLAY="$WESTON_SCREEN" xdotool windowfocus --sync "$WESTON_WINDOW" 2>/dev/null ||
+    DISPLAY="$WESTON_SCREEN" xdotool windowfocus "$WESTON_WINDOW"
+}
+weston_key() { weston_focus; DISPLAY="$WESTON_SCREEN" xdotool key --clearmodifiers "$@"; }
+weston_key_down() { weston_focus; DISPLAY="$WESTON_SCREEN" xdotool keydown "$1"; }
+weston_key_up() { DISPLAY="$WESTON_SCREEN" xdotool keyup "$1" 2>/dev/null; }
+
+# weston_click X Y: a click at that point of weston's output. Weston moves its
+# pointer by how far the X pointer moves, not to where it is: both are pushed
+# into the top left corner first, where they meet, then moved together.
+weston_click() {
+  DISPLAY="$WESTON_SCREEN" xdotool mousemove 0 0 mousemove_relative -- -4000 -4000 mousemove_relative "$1" "$2" &&
+    DISPLAY="$WESTON_SCREEN" xdotool click 1 || e2e_fail "cannot click at $1,$2"
+}
+
+# weston_fail MESSAGE: e2e_fail, with weston's output at the failure kept.
+weston_fail() {
+  weston_shot "$E2E_TMP/failure-weston.png" && echo "weston's output at failure: $E2E_TMP/failure-weston.png" >&2
+  [ -f "$E2E_TMP/weston.log" ] && { echo "--- weston.log"; tail -n 20 "$E2E_TMP/weston.log"; } >&2
+  e2e_fail "$@"
+}
+
+# weston_brightest FILE GEOMETRY: the brightest channel (0 to 1) in that part of
+# a picture.
+weston_brightest() { convert "$1" -crop "$2" +repage -format '%[fx:maxima]' info:; }
+
+# weston_opening N: ImageMagick's options that keep of a mask only what an N x N
+# square fits in (an opening by rows and columns: the same, many times faster).
+weston_opening() {
+  echo "-morphology Erode Rectangle:${1}x1 -morphology Erode Rectangle:1x${1}" \
+    "-morphology Dilate Rectangle:${1}x1 -morphology Dilate Rectangle:1x${1}"
+}
+
+# weston_dialog_box FILE: the bounding box (WxH+X+Y) of the large patch of GTK's
+# window colour in a shot of the output, specks of the colour elsewhere opened
+# away: the setup dialog's client area, when it is there.
+weston_dialog_box() {
+  convert "$1" -fill white -opaque '#f6f5f4' -fill black +opaque white -colorspace gray $(weston_opening 13) \
+    -format '%@' info: 2>/dev/null
+}
+
+# weston_wait_dialog: waits until the setup dialog is drawn; DLG_X and DLG_Y
+# are then its client area's top left on the output. The dialog's face is the
+# one large patch of GTK's window colour there: its bounding box, specks of
+# the colour elsewhere opened away, is the client area.
+weston_wait_dialog() {
+  local deadline=$((SECONDS + 60)) box
+  while :; do
+    weston_shot "$E2E_TMP/now.png"
+    box="$(weston_dialog_box "$E2E_TMP/now.png")"
+    if [[ "$box" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] && ((BASH_REMATCH[1] > 200 && BASH_REMATCH[2] > 250)); then
+      DLG_W="${BASH_REMATCH[1]}" DLG_H="${BASH_REMATCH[2]}" DLG_X="${BASH_REMATCH[3]}" DLG_Y="${BASH_REMATCH[4]}"
+      return 0
+    fi
+    kill -0 "$SHOW_PID" 2>/dev/null || weston_fail "the program ended before its dialog was drawn"
+    [ $SECONDS -ge $deadline ] && weston_fail "the setup dialog was never drawn on weston's output"
+    sleep 0.2
+  done
+}
+
+# weston_dialog_key KEY: KEY to the setup dialog, after a click on its empty band
+# above the groups, which gives it the keyboard as a person's click does
+# (weston hands a new window the keyboard once it has settled, which a key
+# typed at once may beat).
+weston_dialog_key() {
+  weston_click $((DLG_X + 70 * DLG_W / DLG_WIDTH_DU)) $((DLG_Y + 30 * DLG_H / DLG_HEIGHT_DU))
+  weston_key "$1"
+}
+
+# weston_click_dialog NAME: weston_click_control NAME, then waits until the
+# dialog shows the click's effect (any change in its client area), so the next
+# input finds the dialog done with it.
+weston_click_dialog() {
+  local geometry="${DLG_W}x${DLG_H}+${DLG_X}+${DLG_Y}" deadline=$((SECONDS + 30))
+  weston_shot "$E2E_TMP/dialog-before.png"
+  convert "$E2E_TMP/dialog-before.png" -crop "$geometry" +repage "$E2E_TMP/dialog-before.png"
+  weston_click_control "$1"
+  while :; do
+    weston_shot "$E2E_TMP/dialog-after.png"
+    convert "$E2E_TMP/dialog-after.png" -crop "$geometry" +repage "$E2E_TMP/dialog-after.png"
+    [ "$(compare -metric AE "$E2E_TMP/dialog-before.png" "$E2E_TMP/dialog-after.png" null: 2>&1)" != "0" ] && return 0
+    [ $SECONDS -ge $deadline ] && weston_fail "the dialog never showed the click on $1"
+    sleep 0.1
+  done
+}
+
+# weston_click_control NAME: a click in the middle of a dialog control
+# (dialog_common.bash's table), dialog units scaled by the client area's size.
+weston_click_control() {
+  read -r x y w h <<<"${DLG_CONTROL[$1]:?unknown control $1}"
+  weston_click $((DLG_X + (2 * x + w) * DLG_W / (2 * DLG_WIDTH_DU))) $((DLG_Y + (2 * y + h) * DLG_H / (2 * DLG_HEIGHT_DU)))
+}
+
+# weston_wait_shown CONDITION [TIMEOUT]: waits until weston's output, shot into
+# $E2E_TMP/shown.png, meets CONDITION, an awk expression of c (the brightest
+# channel in the middle fifth of the output), l and r (the brightest in its
+# leftmost and rightmost tenth, below the panel).
+weston_wait_shown() {
+  local deadline=$((SECONDS + ${2:-60})) w="${WESTON_SIZE%x*}" h="${WESTON_SIZE#*x}" c l r
+  while :; do
+    weston_shot "$E2E_TMP/shown.png"
+    c="$(weston_brightest "$E2E_TMP/shown.png" "$((w / 5))x$((h / 5))+$((2 * w / 5))+$((2 * h / 5))")"
+    l="$(weston_brightest "$E2E_TMP/shown.png" "$((w / 10))x$((h - 40))+0+40")"
+    r="$(weston_brightest "$E2E_TMP/shown.png" "$((w / 10))x$((h - 40))+$((w - w / 10))+40")"
+    [ -n "$c" ] && [ -n "$l" ] && [ -n "$r" ] &&
+      awk -v c="$c" -v l="$l" -v r="$r" "BEGIN {exit !($1)}" && return 0
+    [ $SECONDS -ge $deadline ] && return 1
+    kill -0 "$SHOW_PID" 2>/dev/null || return 1
+    sleep 0.1
+  done
+}
+
+# weston_changed_box FILE: the bounding box (WxH+X+Y) of what a shot of the
+# output shows differently from the desktop weston showed before the program
+# started, below its panel; what is smaller than 33 x 33 (the pointer) left out.
+weston_changed_box() {
+  convert "$E2E_TMP/desktop.png" "$1" -compose difference -composite -chop 0x40 \
+    -colorspace gray -threshold 4% $(weston_opening 33) -format '%@' info: |
+    awk -F'[x+]' '{print $1 "x" $2 "+" $3 "+" $4 + 40}'
+}
+
+# weston_wait_window [TIMEOUT]: waits until the dialog has gone and a window of
+# at least 600 x 480 stands on the desktop instead; WIN_W and WIN_H are then
+# the size of what changed (the window with its frame).
+weston_wait_window() {
+  local deadline=$((SECONDS + ${1:-60})) box
+  while :; do
+    weston_shot "$E2E_TMP/window.png"
+    box="$(weston_changed_box "$E2E_TMP/window.png")"
+    if [[ "$box" =~ ^([0-9]+)x([0-9]+)\+ ]] && ((BASH_REMATCH[1] >= 600 && BASH_REMATCH[2] >= 480)); then
+      WIN_W="${BASH_REMATCH[1]}" WIN_H="${BASH_REMATCH[2]}"
+      [[ "$(weston_dialog_box "$E2E_TMP/window.png")" =~ ^[0-9]{3,}x[0-9]{3,} ]] || return 0
+    fi
+    [ $SECONDS -ge $deadline ] && return 1
+    kill -0 "$SHOW_PID" 2>/dev/null || return 1
+    sleep 0.2
+  done
+}
+
+# weston_far_disc FILE: the size (WxH) of the tunnel's far opening in a shot of
+# the output: the largest patch of black around the output's middle. A round
+# opening is the show shown with its aspect kept.
+weston_far_disc() {
+  local w="${WESTON_SIZE%x*}" h="${WESTON_SIZE#*x}"
+  convert "$1" -fuzz 10% -fill white -opaque black -fill black +opaque white \
+    -define connected-components:verbose=true -connected-components 8 null: 2>/dev/null |
+    awk -v cx=$((w / 2)) -v cy=$((h / 2)) '$NF ~ /255/ {
+        split($2, g, /[x+]/)
+        if (g[3] <= cx && cx < g[3] + g[1] && g[4] <= cy && cy < g[4] + g[2] && $4 > best) { best = $4; size = g[1] "x" g[2] }
+      } END {print size}'
+}
+
+# weston_wait_round_disc [TIMEOUT]: waits until the show is lit and its far
+# opening is in view, whole and round (its width and height within 7% of each
+# other), as it is from the first second until the banner crosses it.
+weston_wait_round_disc() {
+  local deadline=$((SECONDS + ${1:-60}))
+  while :; do
+    weston_shot "$E2E_TMP/disc.png"
+    DISC="$(weston_far_disc "$E2E_TMP/disc.png")"
+    if [[ "$DISC" =~ ^([0-9]+)x([0-9]+)$ ]] && ((BASH_REMATCH[1] > 60 && BASH_REMATCH[2] > 60)) &&
+       awk -v m="$(weston_brightest "$E2E_TMP/disc.png" "$((${WESTON_SIZE%x*} / 5))x20+$((2 * ${WESTON_SIZE%x*} / 5))+0")" 'BEGIN {exit !(m > 0.2)}'; then
+      awk -v w="${BASH_REMATCH[1]}" -v h="${BASH_REMATCH[2]}" 'BEGIN {exit !(w < 1.07 * h && h < 1.07 * w)}' && return 0
+    fi
+    [ $SECONDS -ge $deadline ] && return 1
+    kill -0 "$SHOW_PID" 2>/dev/null || return 1
+    sleep 0.1
+  done
+}

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# desktop_weston_xwayland.sh - on a Wayland desktop as it comes (WAYLAND_DISPLAY
+# and DISPLAY both set): GTK draws the dialog as a Wayland window, SDL takes
+# X11 through weston's XWayland, and the show covers the 1280 x 720 screen with
+# its aspect kept; it ends by itself with both logs. "window" gives a window
+# with weston's frame and title bar, and Escape ends the show early.
+source "$(dirname "$0")/lib.sh" "$@"
+source "$(dirname "$0")/dialog_common.bash"
+source "$(dirname "$0")/desktop_weston.bash"
+
+weston_start 1280x720
+unset SDL_VIDEODRIVER
+
+e2e_workdir
+e2e_start_show
+weston_wait_dialog
+weston_dialog_key Return
+weston_wait_shown "c > 0.2 && l > 0.1 && r > 0.1" 60 || weston_fail "the show never covered the screen (middle $c, sides $l $r)"
+weston_wait_round_disc 30 || weston_fail "the tunnel's far opening was never seen round (last $DISC)"
+e2e_wait_exit 60 "the show did not end by itself"
+[ "$SHOW_STATUS" = "0" ] || weston_fail "exit status $SHOW_STATUS"
+e2e_expect_file Initialization.txt "$E2E_INIT_START$E2E_INIT_RENDERER$E2E_INIT_END"
+e2e_expect_file error.txt "$E2E_ERROR_START$E2E_ERROR_END"
+echo "fullscreen: the screen covered, the far opening $DISC, ended by itself"
+
+e2e_workdir
+e2e_start_show
+weston_wait_dialog
+weston_click_dialog window
+weston_click_control play
+weston_wait_window 60 || weston_fail "no show window came in the dialog's place"
+weston_wait_shown "c > 0.2" 30 || weston_fail "the show in its window was never lit"
+weston_wait_window 10
+((WIN_W >= 640 && WIN_W <= 680 && WIN_H >= 480 + 20 && WIN_H <= 480 + 80)) ||
+  weston_fail "the show's window with its frame is $WIN_W x $WIN_H: expected 640 x 480 under a title bar"
+weston_key_down Escape
+e2e_wait_exit 8 "Escape did not end the show (its clock would after 16 s)"
+weston_key_up Escape
+[ "$SHOW_STATUS" = "0" ] || weston_fail "exit status $SHOW_STATUS"
+e2e_expect_file Initialization.txt "$E2E_INIT_START$E2E_INIT_RENDERER$E2E_INIT_END"
+e2e_expect_file error.txt "$E2E_ERROR_START$E2E_ERROR_END"
+echo "window: $WIN_W x $WIN_H with its frame, ended by Escape"
+echo PASS
