@@ -26,9 +26,10 @@ scripts/install-deps.sh --windows
 libs=$(scripts/build-windows-libs.sh)
 
 # The build machine's own programs: the data and the dialog's resource script;
-# with the tests, the X tool the end-to-end scripts close windows with.
+# with the tests, the X tool the end-to-end scripts close windows with and the
+# one that hears a recording of the show.
 host_targets=(show_data dialog_rc)
-[ "$tests" = ON ] && host_targets+=(x_close_window)
+[ "$tests" = ON ] && host_targets+=(x_close_window sound_match)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs" --target "${host_targets[@]}"
 

@@ -31,8 +31,10 @@ if [ "${1:-}" = "--windows" ]; then
 fi
 # ALSA's PulseAudio hook (pulseaudio for the browsers' sound, say) makes
 # 32-bit programs fail to open any sound device without its 32-bit plugin.
+# The Windows tests hear the program through a PulseAudio null sink of their own.
 if [ "${1:-}" = "--wine" ]; then
   packages+=(wine wine32:i386 libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386 libasound2-plugins:i386)
+  packages+=(pulseaudio pulseaudio-utils)
 fi
 # The browser build (scripts/build-web-libs.sh, scripts/build-web.sh: Debian's
 # emscripten and node, what unpacks Debian's source packages and remakes their

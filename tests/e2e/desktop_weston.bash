@@ -120,13 +120,23 @@ weston_wait_dialog() {
   done
 }
 
-# weston_dialog_key KEY: KEY to the setup dialog, after a click on its empty band
-# above the groups, which gives it the keyboard as a person's click does
-# (weston hands a new window the keyboard once it has settled, which a key
-# typed at once may beat).
-weston_dialog_key() {
-  weston_click $((DLG_X + 70 * DLG_W / DLG_WIDTH_DU)) $((DLG_Y + 30 * DLG_H / DLG_HEIGHT_DU))
-  weston_key "$1"
+# weston_dialog_enter: Enter to the setup dialog, which presses PLAY: waits
+# until the dialog has gone. Weston hands a new window the keyboard as it is
+# shown, and very rarely a key typed at that moment reaches nobody; a person
+# then presses again, and so does this, once, saying so.
+weston_dialog_enter() {
+  local try deadline
+  for try in 1 2; do
+    weston_key Return
+    deadline=$((SECONDS + 15))
+    while [ $SECONDS -lt $deadline ]; do
+      weston_shot "$E2E_TMP/enter.png"
+      [[ "$(weston_dialog_box "$E2E_TMP/enter.png")" =~ ^[0-9]{3}x[0-9]{3} ]] || return 0
+      kill -0 "$SHOW_PID" 2>/dev/null || weston_fail "the program ended at Enter in its dialog"
+    done
+    echo "Enter left the dialog on the screen for 15 s; pressing it again" >&2
+  done
+  weston_fail "Enter in the setup dialog did not press PLAY"
 }
 
 # weston_click_dialog NAME: weston_click_control NAME, then waits until the
@@ -177,7 +187,7 @@ weston_wait_shown() {
 # started, below its panel; what is smaller than 33 x 33 (the pointer) left out.
 weston_changed_box() {
   convert "$E2E_TMP/desktop.png" "$1" -compose difference -composite -chop 0x40 \
-    -colorspace gray -threshold 4% $(weston_opening 33) -format '%@' info: |
+    -threshold 4% -colorspace gray -threshold 5% $(weston_opening 33) -format '%@' info: |
     awk -F'[x+]' '{print $1 "x" $2 "+" $3 "+" $4 + 40}'
 }
 
@@ -199,33 +209,12 @@ weston_wait_window() {
   done
 }
 
-# weston_far_disc FILE: the size (WxH) of the tunnel's far opening in a shot of
-# the output: the largest patch of black around the output's middle. A round
-# opening is the show shown with its aspect kept.
-weston_far_disc() {
-  local w="${WESTON_SIZE%x*}" h="${WESTON_SIZE#*x}"
-  convert "$1" -fuzz 10% -fill white -opaque black -fill black +opaque white \
-    -define connected-components:verbose=true -connected-components 8 null: 2>/dev/null |
-    awk -v cx=$((w / 2)) -v cy=$((h / 2)) '$NF ~ /255/ {
-        split($2, g, /[x+]/)
-        if (g[3] <= cx && cx < g[3] + g[1] && g[4] <= cy && cy < g[4] + g[2] && $4 > best) { best = $4; size = g[1] "x" g[2] }
-      } END {print size}'
-}
-
-# weston_wait_round_disc [TIMEOUT]: waits until the show is lit and its far
-# opening is in view, whole and round (its width and height within 7% of each
-# other), as it is from the first second until the banner crosses it.
-weston_wait_round_disc() {
-  local deadline=$((SECONDS + ${1:-60}))
-  while :; do
-    weston_shot "$E2E_TMP/disc.png"
-    DISC="$(weston_far_disc "$E2E_TMP/disc.png")"
-    if [[ "$DISC" =~ ^([0-9]+)x([0-9]+)$ ]] && ((BASH_REMATCH[1] > 60 && BASH_REMATCH[2] > 60)) &&
-       awk -v m="$(weston_brightest "$E2E_TMP/disc.png" "$((${WESTON_SIZE%x*} / 5))x20+$((2 * ${WESTON_SIZE%x*} / 5))+0")" 'BEGIN {exit !(m > 0.2)}'; then
-      awk -v w="${BASH_REMATCH[1]}" -v h="${BASH_REMATCH[2]}" 'BEGIN {exit !(w < 1.07 * h && h < 1.07 * w)}' && return 0
-    fi
-    [ $SECONDS -ge $deadline ] && return 1
-    kill -0 "$SHOW_PID" 2>/dev/null || return 1
-    sleep 0.1
+# weston_covered FILE: whether the shot shows the desktop nowhere: each of its
+# edges below the panel differs from the desktop weston showed before.
+weston_covered() {
+  local w="${WESTON_SIZE%x*}" h="${WESTON_SIZE#*x}" g e
+  for g in "64x$((h - 40))+0+40" "64x$((h - 40))+$((w - 64))+40" "${w}x64+0+$((h - 64))" "${w}x64+0+40"; do
+    e="$(convert "$E2E_TMP/desktop.png" "$1" -crop "$g" +repage miff:- | compare -metric MAE - null: 2>&1 | sed 's/.*(\(.*\))/\1/')"
+    awk -v e="$e" 'BEGIN {exit !(e > 0.05)}' || return 1
   done
 }

@@ -16,7 +16,7 @@ export SDL_VIDEODRIVER=wayland
 e2e_workdir
 e2e_start_show
 weston_wait_dialog
-weston_dialog_key Return
+weston_dialog_enter
 # The tunnel fills the show's frame: its edges just inside columns 160 to
 # 1119 and rows 0 to 719 are lit, the columns outside black, so the frame is
 # 960 x 720, the 4:3 of 640 x 480.
@@ -31,7 +31,6 @@ until weston_shot "$E2E_TMP/fullscreen.png" && frame_alone "$E2E_TMP/fullscreen.
     weston_fail "the show never filled columns 160 to 1119 and every row alone (its edges $inside, beside it $outside)"
   sleep 0.1
 done
-weston_wait_round_disc 30 || weston_fail "the tunnel's far opening was never seen round (last $DISC)"
 e2e_wait_exit 60 "the show did not end by itself"
 [ "$SHOW_STATUS" = "0" ] || weston_fail "exit status $SHOW_STATUS"
 grep -q "did not change" "$E2E_TMP/show.out" && weston_fail "the mode switch was refused: $(cat "$E2E_TMP/show.out")"

@@ -10,6 +10,7 @@
 //   event (WebKit lets nothing later start it);
 // - the sound stops when the show ends early (Escape), with the window's
 //   close control, and after an error box;
+// - a context the browser still holds back plays from the viewer's next tap;
 // - against the wall clock, from the show's window first covering the page
 //   (the browser's own timestamps of the frames it composed): the show ends
 //   by itself near its 16 s, bounded from both sides; the end picture shows
@@ -251,5 +252,27 @@ test('an error box ends the program and its audio output with it', async () => {
     assert.ok(recording.frames.every((x) => x === 0), 'something was played');
   } finally {
     await show.close();
+  }
+});
+
+// The page's context held back (made before any press: the browser's rule
+// keeps it suspended) is resumed by the viewer's next tap on a touch screen,
+// whose press (pointerdown) is no gesture there: its pointerup, touchend and
+// click are.
+test('a context the browser holds back plays from the viewer\'s next tap', async () => {
+  const touching = await launchBrowser({ autoplay: false, touch: true });
+  try {
+    const show = await openShow(touching);
+    const { page } = show;
+    try {
+      await waitForDialog(page);
+      assert.equal(await page.evaluate(() => globalThis.pelSound.context(44100).state), 'suspended');
+      await page.raw.touchscreen.tap(20, 20);  // the desktop, beside the dialog
+      await page.waitFor(() => globalThis.pelSound.state() === 'running', undefined, { timeout: 10_000 });
+    } finally {
+      await show.close();
+    }
+  } finally {
+    await touching.close();
   }
 });

@@ -16,13 +16,16 @@
 //       file were missing) or to a Buffer (served instead of the file).
 //       server.url is the address with its trailing "/"; server.requests lists
 //       the paths asked for; await server.close().
-//   const browser = await launchBrowser({ args, chromium, autoplay, listen })
+//   const browser = await launchBrowser({ args, chromium, autoplay, listen, touch })
 //       Extra switches and another chromium binary, both optional.
 //       autoplay: false starts chromium without
 //       --autoplay-policy=no-user-gesture-required, so an audio context plays
 //       only as the browser's own rule lets it (after the viewer's press), as
-//       for a viewer; the default keeps the switch. listen: true records what
-//       every page plays (sound_tap.mjs: soundRecording(page)).
+//       for a viewer, and its pages' evaluate and waitFor run without the
+//       user activation playwright's own give (so that only real keys, clicks
+//       and taps count as the viewer's); the default keeps the switch. listen: true records what
+//       every page plays (sound_tap.mjs: soundRecording(page)). touch: true
+//       gives the pages a touch screen (page.raw.touchscreen.tap(x, y)).
 //       await browser.close() ends it and removes its profile;
 //       browser.context is its playwright BrowserContext (addInitScript...).
 //   const page = await browser.open(url, { width, height, timeout })
@@ -175,11 +178,49 @@ export const kChromiumSwitches = [
   '--no-first-run',
 ];
 
-function wrapPage(raw) {
+// Runs fn(arg) (or an expression string) in the page through the DevTools
+// protocol as the page's own script would, without the user activation that
+// playwright's evaluation gives the page: a page run without the autoplay
+// switch must see only the viewer's real input as a gesture.
+function quietEvaluator(raw) {
+  let session = null;
+  return async (fn, arg) => {
+    session = session || raw.context().newCDPSession(raw);
+    const cdp = await session;
+    const expression = typeof fn === 'function'
+      ? `(${fn})(${arg === undefined ? '' : JSON.stringify(arg)})` : String(fn);
+    const { result, exceptionDetails } = await cdp.send('Runtime.evaluate', {
+      expression, awaitPromise: true, returnByValue: true, userGesture: false,
+    });
+    if (exceptionDetails) {
+      throw new Error(`in the page: ${exceptionDetails.exception?.description || exceptionDetails.text}`);
+    }
+    return result.value;
+  };
+}
+
+function wrapPage(raw, { quiet = false } = {}) {
   const consoleLines = [];
   raw.on('console', (message) => consoleLines.push({ type: message.type(), text: message.text() }));
   raw.on('pageerror', (error) => consoleLines.push({ type: 'pageerror', text: String(error && error.stack || error) }));
   const consoleText = () => consoleLines.map((l) => `[${l.type}] ${l.text}`).join('\n');
+  const evaluate = quiet ? quietEvaluator(raw) : (fn, arg) => raw.evaluate(fn, arg);
+  // Polls evaluate every 50 ms until it gives a truthy value (a page that is
+  // navigating between two polls is asked again).
+  const pollQuietly = async (fn, arg, timeout) => {
+    const deadline = Date.now() + timeout;
+    for (;;) {
+      let value;
+      try {
+        value = await evaluate(fn, arg);
+      } catch (error) {
+        if (!/context|navigat|destroyed/i.test(String(error))) throw error;
+      }
+      if (value) return value;
+      if (Date.now() > deadline) throw new Error('time-out');
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+  };
 
   const page = {
     raw,
@@ -187,6 +228,7 @@ function wrapPage(raw) {
     consoleText,
     async waitFor(fn, arg, { timeout = kDefaultTimeout } = {}) {
       try {
+        if (quiet) return await pollQuietly(fn, arg, timeout);
         const handle = await raw.waitForFunction(fn, arg, { timeout, polling: 50 });
         return await handle.jsonValue();
       } catch (error) {
@@ -212,7 +254,7 @@ function wrapPage(raw) {
         raw.on('console', listener);
       });
     },
-    evaluate: (fn, arg) => raw.evaluate(fn, arg),
+    evaluate,
     press: (key) => raw.keyboard.press(key),
     click: (selector) => raw.click(selector),
     async screenshot(file, { selector } = {}) {
@@ -222,7 +264,7 @@ function wrapPage(raw) {
       return png;
     },
     async readFile(name) {
-      const base64 = await raw.evaluate((p) => {
+      const base64 = await evaluate((p) => {
         const files = (globalThis.Module && globalThis.Module.FS) || globalThis.FS;
         if (!files) throw new Error('the page exposes no emscripten file system (Module.FS or FS)');
         let bytes;
@@ -244,7 +286,7 @@ function wrapPage(raw) {
   return page;
 }
 
-export async function launchBrowser({ args = [], chromium, autoplay = true, listen = false } = {}) {
+export async function launchBrowser({ args = [], chromium, autoplay = true, listen = false, touch = false } = {}) {
   const profile = await fs.mkdtemp(path.join(os.tmpdir(), 'pel-chromium-'));
   const switches = kChromiumSwitches.filter((s) => autoplay || s !== kAutoplaySwitch);
   // A persistent context is the one way to give the browser a profile folder
@@ -254,6 +296,7 @@ export async function launchBrowser({ args = [], chromium, autoplay = true, list
     headless: true,
     args: [...switches, ...args],
     viewport: null,
+    hasTouch: touch,
     timeout: kDefaultTimeout,
   });
   if (listen) await context.addInitScript(kSoundTapScript);
@@ -263,7 +306,7 @@ export async function launchBrowser({ args = [], chromium, autoplay = true, list
     async open(url, { width = 1024, height = 768, timeout = kDefaultTimeout } = {}) {
       const raw = await context.newPage();
       await raw.setViewportSize({ width, height });
-      const page = wrapPage(raw);
+      const page = wrapPage(raw, { quiet: !autoplay });
       pages.push(page);
       await raw.goto(url, { timeout, waitUntil: 'load' });
       return page;
