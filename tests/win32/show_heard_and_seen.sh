@@ -15,8 +15,13 @@
 # the tunnel's first: 15 to 16 s after the first frame. Frames no faster than
 # the display's refresh (60 Hz: Xvfb reports none).
 # Heard: the soundtrack, compared with the shared decoders' render of the
-# show's data (sound_match), at its speed and pitch, from the first frame to
-# the last; silence once the process has ended.
+# show's data (sound_match, by cross-correlation: the best stretch of its
+# first 3 s within 0.5% of 1, each second correlating 0.6 or more within
+# 50 ms, drifting under 2 ms a second), from the first frame (its start heard
+# from 1 s before to 0.5 s after it) to the last; silence (under -60 dBFS)
+# from a third of a second after the process ended. The silence Wine puts in
+# when it is late for the device is cut out first and bounded: 0.5 s at a
+# time, 1 s in all.
 #
 # Each moment seen is bracketed by the shots around it: from the start of the
 # shot before the one that shows it to the end of that one; a bound fails only
@@ -28,6 +33,13 @@
 # show: only by whole seconds, and only when the frames stopped for that long
 # (the longest time between two swaps in the trace), which widens the upper
 # bounds by as much.
+#
+# Faults made by hand, each failing it: the mixer silent after 8 s ("fell
+# silent ... 9.6 s in 1 gaps"); waveOut opened at 22050 Hz ("plays at 0.500 x
+# its speed"); a timer of 2000 ms ("the tunnel came 1.34 s after the first
+# frame"); the end picture from clock second 13 ("came 11.92 s after the
+# tunnel"); the tunnel from second 2 (slide 1 is then the first lit shot: "no
+# dark far end"); the pacer handed 120 Hz ("128 within a second").
 #
 # Run as: show_heard_and_seen.sh BIN_DIR TOOLS_DIR, with E2E_OVERLAY naming
 # tests/win32/e2e_overlay.bash (TOOLS_DIR holds sound_match).
@@ -96,8 +108,8 @@ exited=$(now)
 wait "$SHOW_PID"
 SHOW_STATUS=$?
 SHOW_PID=""
-# A second and a half more of what the sink plays, for the silence after.
-until holds "$(now) >= $exited + 1.5"; do sleep 0.1; done
+# Two seconds more of what the sink plays, for the silence after.
+until holds "$(now) >= $exited + 2"; do sleep 0.1; done
 pulse_stop_recording
 [ "$SHOW_STATUS" -eq 0 ] || e2e_fail "exit status $SHOW_STATUS"
 e2e_expect_file Initialization.txt "$E2E_INIT_START$E2E_INIT_RENDERER$E2E_INIT_END"
@@ -167,8 +179,10 @@ black_before=$(awk -v f="$first" -v t="$tunnel" '$2 > f && $1 < t' "$SHOTS/seen"
 echo "tunnel: first seen $(calc "$tunnel_lo - $first") to $(calc "$tunnel_hi - $first") s after the first frame ($black_before black shots before it)"
 within "$(calc "$tunnel_lo - $first")" "$(calc "$tunnel_hi - $first")" -1 1.25 ||
   e2e_fail "the tunnel came $(calc "$tunnel_lo - $first") s after the first frame, not in its first second"
-holds "$(awk -v s="$tunnel" '$1 == s {print ($6 < 0.1 && $4 > 0.1)}' "$SHOTS/seen")" ||
-  e2e_fail "the first lit shot ($tunnel) has no dark far end in a lit frame: not the tunnel"
+# (A tumbling model can pass in front of the far end: one of the first three
+# lit shots shows it.)
+holds "$(awk -v s="$tunnel" '$1 >= s && n++ < 3 && $6 < 0.1 && $4 > 0.1 {seen = 1} END {print seen + 0}' \
+  "$SHOTS/seen")" || e2e_fail "the first lit shots ($tunnel on) show no dark far end in a lit frame: not the tunnel"
 holds "$(end_like "$tunnel") > 0.2" || e2e_fail "the first lit shot ($tunnel) is the end picture"
 # since_tunnel MIN: MIN, the least an interval from the tunnel's first shot
 # may be, when that shot marks the first tick; otherwise no least.
@@ -207,9 +221,13 @@ holds "$last - $first >= 14.5 && $last - $first <= 16.5 + $stall" ||
 holds "$exited - $last <= 4" || e2e_fail "the process ended $(calc "$exited - $last") s after the show's last frame"
 
 # --- what the sound device played ------------------------------------------------
-# The recording's position 0 on the clock: no later than any shot's end less
-# the recording's length then.
-rec_zero=$(awk '$4 > 0 {z = $3 - $4 / 176400; if (!n++ || z < min) min = z} END {printf "%.3f", min}' "$SHOTS/times")
+# The recording's position 0 on the clock: each shot's end less the
+# recording's length right after, the median of them (the recorder writes
+# every 20 ms; a moment's delay between reading the clock and the length
+# makes a few of them far off).
+rec_zero=$(awk '$4 > 0 {printf "%.4f\n", $3 - $4 / 176400}' "$SHOTS/times" | sort -n |
+  awk '{v[NR] = $1} END {if (NR) printf "%.3f", v[int((NR + 1) / 2)]}')
+[ -n "$rec_zero" ] || e2e_fail "the recording did not grow while the show ran"
 exit_in_rec=$(calc "$exited - $rec_zero")
 # The silence the sound system still puts in when the program is late is cut
 # out and bounded (a listener hears it); the silence after the process kept.

@@ -11,6 +11,8 @@
 # loaded machine), then Escape. In a window: Wine 8 fails in its own heap
 # ("free(): invalid pointer") when the show switches the dummy driver's mode
 # for fullscreen.
+# Made by hand once: the backend reporting no rate (the pacer then at 60 Hz)
+# gave 55 frames a second, 121 within 2 s, and failed it.
 # Run as: show_paced_30hz.sh BIN_DIR TOOLS_DIR, with E2E_OVERLAY naming
 # tests/win32/e2e_overlay.bash. It bounds time, so it runs alone.
 here="$(cd "$(dirname "$0")" && pwd)"

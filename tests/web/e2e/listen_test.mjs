@@ -9,7 +9,7 @@
 // - the audio context that plays was made or resumed inside the press's own
 //   event (WebKit lets nothing later start it);
 // - the sound stops when the show ends early (Escape), with the window's
-//   close control, and after an error box;
+//   close control, when the page is left, and after an error box;
 // - a context the browser still holds back plays from the viewer's next tap;
 // - against the wall clock, from the show's window first covering the page
 //   (the browser's own timestamps of the frames it composed): the show ends
@@ -45,10 +45,13 @@ const kShowSeconds = [14.0, 19.0];
 // The tunnel from the first tick (later when the set-up took longer).
 const kTunnelFrom = [0.0, 3.0];
 // The end picture shows at clock 14 (then black, clock 15): from the 14th
-// tick, for one tick, two before the end.
+// tick, for one tick, two before the end (a scene a tick early or late is
+// off by a second). The frames' timestamps come a frame or more apart (5 a
+// second on a loaded machine), and two ticks that merge make one clock value
+// last longer and the next shorter: hence the margins.
 const kEndPictureFrom = [12.0, 17.0];
-const kEndPictureSpan = [0.5, 2.2];
-const kEndPictureToEnd = [1.5, 3.2];
+const kEndPictureSpan = [0.5, 1.7];
+const kEndPictureToEnd = [1.5, 2.9];
 
 // Waits until the page's recording reaches `seconds` past the end, or until
 // its context no longer plays (closed or suspended: silent from then on).
@@ -222,6 +225,31 @@ test('the close control of the show\'s window ends the sound with the show', asy
     await waitForQuiet(page, times.ended, 2.5);
     const sound = await expectShowSound(page, 'listen-close', { from: times.show, end: times.ended });
     expectStartedInPress(sound, 'click');
+  } finally {
+    await show.close();
+  }
+});
+
+// Leaving the page: the browser fires pagehide (and a page kept for going
+// back stays alive); the sound stops with it, and the program, told its
+// window was closed, ends.
+test('leaving the page stops the sound and ends the program', async () => {
+  const show = await openShow(browser);
+  const { page } = show;
+  try {
+    await waitForDialog(page);
+    await page.press('Enter');
+    await waitForDisplayWindow(page);
+    await waitForSound(page, 2);
+    const left = await page.evaluate(() => {
+      window.dispatchEvent(new PageTransitionEvent('pagehide', { persisted: true }));
+      return performance.timeOrigin + performance.now();
+    });
+    const end = await waitForEnd(page, { timeout: 10_000 });
+    assert.equal(end.outcome, 'closed');
+    const times = await stateTimes(page);
+    await waitForQuiet(page, left, 2.5);
+    await expectShowSound(page, 'listen-leave', { from: times.show, end: left });
   } finally {
     await show.close();
   }
