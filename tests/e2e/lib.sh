@@ -18,6 +18,7 @@ export NO_AT_BRIDGE=1
 
 e2e_cleanup() {
   [ -n "$SHOW_PID" ] && kill "$SHOW_PID" 2>/dev/null
+  [ -n "${E2E_WM_PID:-}" ] && kill "$E2E_WM_PID" 2>/dev/null
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
   wait 2>/dev/null
   if [ "${E2E_KEEP:-0}" = "1" ]; then echo "kept $E2E_TMP"; else rm -rf "$E2E_TMP"; fi
@@ -55,7 +56,9 @@ e2e_start_xvfb() {
     n=$((n + 1))
     [ $n -gt 300 ] && e2e_fail "display $DISPLAY does not answer"
   done
+  if [ -n "${E2E_WM:-}" ]; then e2e_start_wm "$E2E_WM"; fi
 }
+
 
 # e2e_start_xorg_dummy WIDTH HEIGHT HZ: an X server of our own whose display
 # reports a refresh rate (Xvfb reports none): Xorg's dummy driver with one
@@ -112,6 +115,37 @@ CONF
     n=$((n + 1))
     [ $n -gt 300 ] && e2e_fail "display $DISPLAY does not answer"
   done
+  if [ -n "${E2E_WM:-}" ]; then e2e_start_wm "$E2E_WM"; fi
+}
+
+# e2e_start_wm NAME: a window manager (openbox) on the display, as on a real
+# desktop: it frames and places windows and hands out the focus. Set E2E_WM to
+# run a script under one; the keys then reach windows through it.
+E2E_WM_PID=""
+e2e_start_wm() {
+  case "$1" in
+    openbox) openbox --sm-disable >"$E2E_TMP/wm.log" 2>&1 & ;;
+    *) e2e_fail "no such window manager: $1" ;;
+  esac
+  E2E_WM_PID=$!
+  # Running once it owns the screen's window manager selection.
+  local deadline=$((SECONDS + 30))
+  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
+    kill -0 "$E2E_WM_PID" 2>/dev/null || e2e_fail "$1 did not start: $(cat "$E2E_TMP/wm.log")"
+    [ $SECONDS -ge $deadline ] && e2e_fail "$1 did not take the screen"
+    sleep 0.1
+  done
+}
+
+# e2e_focus ID: gives the window the keyboard: on a bare display directly,
+# under a window manager by asking it to activate the window, as a click on
+# the window does.
+e2e_focus() {
+  if [ -n "$E2E_WM_PID" ]; then
+    xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowactivate "$1"
+  else
+    xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+  fi
 }
 
 # e2e_workdir: a fresh folder holding a copy of the show's data; prints nothing,
@@ -132,8 +166,10 @@ e2e_start_show() {
 # e2e_find_window NAME: prints the id of a mapped top-level window with exactly
 # that name (xwininfo reads the names that SDL and GTK set alike).
 e2e_find_window() {
-  local name="$1" id
-  for id in $(xwininfo -root -children 2>/dev/null | awk -v q="\"$name\"" 'index($0, q) {print $1}'); do
+  local name="$1" id list=-children
+  # A window manager puts each top-level window inside a frame of its own.
+  [ -n "$E2E_WM_PID" ] && list=-tree
+  for id in $(xwininfo -root $list 2>/dev/null | awk -v q="\"$name\"" 'index($0, q) {print $1}'); do
     if xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable"; then
       echo "$id"
       return 0
@@ -210,13 +246,16 @@ e2e_window_origin() {
 e2e_screenshot() { import -window root "$1"; }
 
 # e2e_close_box ID: what a click on the window manager's close box sends.
-e2e_close_box() { "$E2E_TOOLS_DIR/x_close_window" "$1"; }
+# Under a window manager it is the manager that is asked, as its close box is.
+e2e_close_box() {
+  if [ -n "$E2E_WM_PID" ]; then "$E2E_TOOLS_DIR/x_close_window" --via-wm "$1"; else "$E2E_TOOLS_DIR/x_close_window" "$1"; fi
+}
 
 # e2e_key ID KEY...: keys to the window that has the focus, after focusing ID.
 e2e_key() {
   local id="$1"
   shift
-  xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
+  e2e_focus "$id"
   xdotool key --clearmodifiers "$@"
 }
 
@@ -224,7 +263,7 @@ e2e_key() {
 # a hand holds it for longer than a frame (the show looks at Escape between
 # frames, so a tap shorter than a frame may be missed), and let go.
 e2e_key_down() {
-  xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+  e2e_focus "$1"
   xdotool keydown "$2"
 }
 e2e_key_up() { xdotool keyup "$1" 2>/dev/null; }
