@@ -56,6 +56,38 @@ globalThis.pelDialog = (function () {
     if (globalThis.pelSound) globalThis.pelSound.unlock();
   }
 
+  // Puts a shown dialog where it asked to be (state.at), moved in as far as
+  // it must be to lie whole in the desktop; one larger than the desktop is
+  // shown smaller, all of it, at its top-left corner.
+  function place(state) {
+    if (!state.at) return;
+    const element = state.element;
+    const desktop = element.parentElement;
+    if (!desktop) return;
+    element.style.transform = '';
+    const width = element.offsetWidth;
+    const height = element.offsetHeight;
+    const room = {width: desktop.clientWidth, height: desktop.clientHeight};
+    const scale = Math.min(1, room.width / width, room.height / height);
+    if (scale < 1) {
+      element.style.transformOrigin = '0 0';
+      element.style.transform = `scale(${scale})`;
+    }
+    const left = Math.max(0, Math.min(state.at.x, room.width - width * scale));
+    const top = Math.max(0, Math.min(state.at.y, room.height - height * scale));
+    element.style.left = `${left}px`;
+    element.style.top = `${top}px`;
+  }
+
+  function placeAll() {
+    for (const state of dialogs.values()) place(state);
+  }
+  window.addEventListener('resize', placeAll);
+  window.addEventListener('orientationchange', placeAll);
+  if (globalThis.screen && screen.orientation && screen.orientation.addEventListener) {
+    screen.orientation.addEventListener('change', placeAll);
+  }
+
   function numberOf(element) {
     const n = element && element.dataset ? Number(element.dataset.number) : 0;
     return Number.isFinite(n) ? n : 0;
@@ -172,15 +204,13 @@ globalThis.pelDialog = (function () {
     },
 
     // Shows the dialog with its top-left corner at (x, y) of the desktop, or
-    // as near as it can be with the whole dialog inside it.
+    // as near as it can be with the whole dialog inside it; and keeps it so
+    // when the page changes its size (a window resized, a tablet turned).
     show(number, x, y) {
       const state = dialogs.get(number);
       if (!state) return;
-      const desktop = state.element.parentElement;
-      const maxX = desktop.clientWidth - state.element.offsetWidth;
-      const maxY = desktop.clientHeight - state.element.offsetHeight;
-      state.element.style.left = `${Math.max(0, Math.min(x, maxX))}px`;
-      state.element.style.top = `${Math.max(0, Math.min(y, maxY))}px`;
+      state.at = {x, y};
+      place(state);
       state.element.style.visibility = '';
       globalThis.pelModalKeys.push(state.keys);
     },

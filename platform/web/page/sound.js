@@ -16,6 +16,11 @@
 // pelSound.close(): the output stops pulling from the program, and the
 // context is closed, so nothing plays on after the show.
 //
+// The program's output plays on the audio thread, in an AudioWorklet of ours
+// (sound_worklet.js): pelSound.worklet(context) loads its module into the
+// context, once, and the press that makes the context starts that already,
+// so the output's node is ready when the program opens its output.
+//
 // For tests: pelSound.state() is the context's state ("none" before one is
 // made, "closed" after close()).
 'use strict';
@@ -23,7 +28,9 @@
 globalThis.pelSound = (function () {
   const kRate = 44100;  // what the program's decoders and mixer produce
   const kGestures = ['pointerup', 'touchend', 'click', 'keydown'];
+  const kWorklet = 'sound_worklet.js';  // beside the page
   const Context = globalThis.AudioContext || globalThis.webkitAudioContext;
+  const worklets = new WeakMap();  // context -> the promise of its module loaded
 
   let context = null;
   let ended = false;
@@ -37,6 +44,20 @@ globalThis.pelSound = (function () {
     } catch (e) {
       return null;  // no context at the program's rate: no sound device
     }
+  }
+
+  // The output's processor module in `context`: a promise, rejected where the
+  // browser has no AudioWorklet (an older one, or a page that is not a
+  // secure context) or the module does not load.
+  function worklet(audioContext) {
+    if (!worklets.has(audioContext)) {
+      const load = audioContext.audioWorklet && typeof AudioWorkletNode === 'function'
+        ? audioContext.audioWorklet.addModule(kWorklet)
+        : Promise.reject(new Error('no AudioWorklet'));
+      load.catch(() => {});  // the output falls back to a script processor
+      worklets.set(audioContext, load);
+    }
+    return worklets.get(audioContext);
   }
 
   function resume() {
@@ -72,6 +93,7 @@ globalThis.pelSound = (function () {
       if (!context) return;
       resume();
       listen();
+      worklet(context);
     },
 
     // The context for the program's output at `rate`: the one a press made,
@@ -90,6 +112,8 @@ globalThis.pelSound = (function () {
 
     // Lets the context play now, where the browser allows it.
     resume,
+
+    worklet,
 
     // Called first by close(): stops what pulls the program's sound.
     onClose(stop) { stops.push(stop); },

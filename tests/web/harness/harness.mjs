@@ -10,10 +10,11 @@
 //
 // API (every wait is on a state, with a generous time-out; nothing sleeps):
 //
-//   const server = await startServer(folder, { overrides })
+//   const server = await startServer(folder, { overrides, headers })
 //       Serves `folder` on http://127.0.0.1:<free port>/. `overrides` maps a
 //       path below the folder ("data/1.jpg") to null (answered 404, as if the
 //       file were missing) or to a Buffer (served instead of the file).
+//       `headers` are added to every answer (say, cross-origin isolation's).
 //       server.url is the address with its trailing "/"; server.requests lists
 //       the paths asked for; await server.close().
 //   const browser = await launchBrowser({ args, chromium, autoplay, listen, touch })
@@ -25,7 +26,8 @@
 //       user activation playwright's own give (so that only real keys, clicks
 //       and taps count as the viewer's); the default keeps the switch. listen: true records what
 //       every page plays (sound_tap.mjs: soundRecording(page)). touch: true
-//       gives the pages a touch screen (page.raw.touchscreen.tap(x, y)).
+//       gives the pages a touch screen (page.raw.touchscreen.tap(x, y),
+//       page.raw.tap(selector)).
 //       await browser.close() ends it and removes its profile;
 //       browser.context is its playwright BrowserContext (addInitScript...).
 //   const page = await browser.open(url, { width, height, timeout })
@@ -104,7 +106,7 @@ function requestedPath(root, url) {
   return { relative, full };
 }
 
-export async function startServer(folder, { overrides = {} } = {}) {
+export async function startServer(folder, { overrides = {}, headers: extraHeaders = {} } = {}) {
   const root = path.resolve(folder);
   const requests = [];
   const server = http.createServer(async (request, response) => {
@@ -119,6 +121,7 @@ export async function startServer(folder, { overrides = {} } = {}) {
     const headers = {
       'Content-Type': kContentTypes[path.extname(target.relative).toLowerCase()] || 'application/octet-stream',
       'Cache-Control': 'no-store',
+      ...extraHeaders,
     };
     if (Object.prototype.hasOwnProperty.call(overrides, target.relative)) {
       const body = overrides[target.relative];
