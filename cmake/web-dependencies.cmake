@@ -52,7 +52,8 @@ set_property(TARGET PkgConfig::FREETYPE APPEND PROPERTY INTERFACE_INCLUDE_DIRECT
 # program that links it catches C++ exceptions.
 pel_web_library(PkgConfig::OPENMPT ARCHIVES libopenmpt.a)
 set_property(TARGET PkgConfig::OPENMPT PROPERTY INTERFACE_LINK_OPTIONS -fexceptions)
-# libsndfile and its codecs: LAME and mpg123 for MP3, libFLAC, libvorbisenc
-# and libvorbis, libopus, then libogg, which all the Ogg codecs call.
+# libsndfile, built to decode only, and its decoders: mpg123 for MP3, libFLAC,
+# libvorbis, libopus, then libogg, which all the Ogg codecs call. No encoder
+# library: a call left to one would not link.
 pel_web_library(PkgConfig::SNDFILE
-  ARCHIVES libsndfile.a libmp3lame.a libmpg123.a libFLAC.a libvorbisenc.a libvorbis.a libopus.a libogg.a)
+  ARCHIVES libsndfile.a libmpg123.a libFLAC.a libvorbis.a libopus.a libogg.a)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The browser build's figures, beside the native show's on this machine:
 # - the page's weight: wasm, JavaScript and data (and the page itself), raw
-#   and gzip-compressed (goal: at most 6 MB raw, 3 MB compressed);
+#   and gzip-compressed (goal: at most 4.5 MB raw, 2 MB compressed), and the
+#   wasm's code and data sections;
 # - start-up on 127.0.0.1 in headless chromium: navigation to the setup dialog
 #   shown, and PLAY to the first frame presented (the first animation frame
 #   after the display canvas's first draw) (goal: under 1.5 s and 0.5 s);
@@ -16,24 +17,31 @@
 #   the native one).
 # Each native figure is taken right after the page's, under the same load.
 #
-# Usage: scripts/bench-web.sh [RUNS]   (start-up runs, default 5)
+# Usage: scripts/bench-web.sh [--weight] [RUNS]   (start-up runs, default 5;
+# --weight: the page's weight alone, built by scripts/build-web.sh)
 # Builds what it needs (scripts/build-web.sh, scripts/build.sh, the GL
 # scenes in both builds); a benchmark, not a test: it asserts nothing. The
 # machine is shared: the figures wander from run to run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+weight_only=0
+if [ "${1:-}" = --weight ]; then
+  weight_only=1
+  shift
+fi
 runs="${1:-5}"
 web_build="$root/build-web"
 # The site: what a static server serves (scripts/build-web.sh).
 page_dir="${PEL_WEB_SITE_DIR:-$web_build/site}"
 
-scripts/build-web.sh --no-package --tests >/dev/null
-scripts/build.sh >/dev/null
-(cd tests/web && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+if [ "$weight_only" = 1 ]; then
+  [ -n "${PEL_WEB_SITE_DIR:-}" ] || scripts/build-web.sh --no-package >/dev/null
+else
+  scripts/build-web.sh --no-package --tests >/dev/null
+  scripts/build.sh >/dev/null
+fi
 [ -f "$page_dir/index.html" ] || { echo "bench-web: no page in $page_dir" >&2; exit 1; }
-scenes_page="$(dirname "$(find "$web_build" -name gl_scenes.html -print -quit)")"
-[ -f "$scenes_page/web_gl_scenes.wasm" ] || { echo "bench-web: no GL scenes in $web_build" >&2; exit 1; }
 
 echo "== the page's weight ($page_dir)"
 weigh() {  # label, files...
@@ -55,7 +63,19 @@ weigh wasm "$page_dir"/*.wasm
 weigh JavaScript "$page_dir"/*.js
 weigh data "$page_dir"/data/** "$page_dir"/fonts/**
 weigh page "$page_dir"/*.html "$page_dir"/*.css
-printf "%-12s %10d bytes raw %10d gzip   (goal: 6000000 raw, 3000000 gzip)\n" total "$total_raw" "$total_packed"
+printf "%-12s %10d bytes raw %10d gzip   (goal: 4500000 raw, 2000000 gzip)\n" total "$total_raw" "$total_packed"
+# The wasm's sections (wabt's wasm-objdump, where it is installed).
+if command -v wasm-objdump >/dev/null; then
+  for f in "$page_dir"/*.wasm; do
+    sizes=$(wasm-objdump -h "$f" | sed -n -E 's/^ *(Code|Data) .*\(size=(0x[0-9a-f]+)\).*/\1 \2/p' |
+      while read -r section size; do printf ', %s %d' "$section" "$size"; done)
+    echo "  ${f##*/}:${sizes#,} bytes"
+  done
+fi
+[ "$weight_only" = 1 ] && exit 0
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+scenes_page="$(dirname "$(find "$web_build" -name gl_scenes.html -print -quit)")"
+[ -f "$scenes_page/web_gl_scenes.wasm" ] || { echo "bench-web: no GL scenes in $web_build" >&2; exit 1; }
 
 echo
 echo "== the page in headless chromium, each figure beside the native one (load average now: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) CPUs)"

@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # Builds the libraries the browser build links (libjpeg-turbo with the IJG API
 # 62, libopenmpt, FreeType, libsndfile with its external codecs: libogg,
-# libvorbis, libFLAC, libopus, mpg123 and LAME, and Mesa's GLU: its utility
-# part and its tessellator) from Debian's own source packages, static, with
-# Debian's emscripten, and prints the folder that holds them (include/, lib/).
+# libvorbis, libFLAC, libopus and mpg123, and Mesa's GLU: its utility part and
+# its tessellator) from Debian's own source packages, static, with Debian's
+# emscripten, and prints the folder that holds them (include/, lib/).
+#
+# The page reads its soundtrack and never writes one, so libsndfile is built
+# to decode only (scripts/patches/libsndfile-decode-only.patch): the encoders'
+# entry points it calls fail, and the encoders (LAME, libvorbisenc, and those
+# of libFLAC and libopus) stay out of the program. LAME is still built, as
+# libsndfile's configuration wants it for MP3, but nothing links it.
 #
 # The folder is a cache outside the clone, under ${XDG_CACHE_HOME:-$HOME/.cache},
 # named after the source versions, the compiler and the build scripts, so later
@@ -38,11 +44,16 @@ cross_compiler=$(emcc --version | head -n1)
 cross_cmake=(emcmake cmake -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node)
 cross_configure=(emconfigure ./configure)
 cross_make=(emmake make)
+cross_patches=("$root/scripts/patches/libsndfile-decode-only.patch")
+cross_sndfile_cflags=-DSNDFILE_DECODE_ONLY
 jobs=${PEL_JOBS:-$(nproc)}
 
-# Every library as the program is built: optimised, and with C++ exceptions
-# caught (libopenmpt reports a damaged module by throwing inside itself).
-export CFLAGS="-O2" CXXFLAGS="-O2 -fexceptions" LDFLAGS="-fexceptions"
+# Every library optimised for size (the page is downloaded; the show decodes
+# one picture of each, one font and one soundtrack, and the mix of a few
+# channels is a small part of a frame: libopenmpt at -Os is a fifth smaller
+# than at -O2), and with C++ exceptions caught (libopenmpt reports a damaged
+# module by throwing inside itself).
+export CFLAGS="-Os" CXXFLAGS="-Os -fexceptions" LDFLAGS="-fexceptions"
 
 cross_begin
 # emscripten's toolchain looks inside the folders of CMAKE_FIND_ROOT_PATH only.
@@ -52,6 +63,16 @@ build_jpeg
 # Opus in portable C alone: no intrinsics, no choice of them at run time.
 build_codecs -- --disable-intrinsics --disable-rtcd
 build_sndfile
+# Every encoder entry point libsndfile calls is its own stub: none may be left
+# for the link to take from the codecs' libraries.
+encoders='^(lame_|id3tag_|vorbis_encode_|FLAC__stream_encoder_|FLAC__StreamEncoder|opus_(multistream_)?(surround_)?encode)'
+calls=$(emnm -u "$stage/lib/libsndfile.a" | awk '{print $NF}' | grep -E "$encoders" | sort -u)
+defines=$(emnm --defined-only "$stage/lib/libsndfile.a" | awk '{print $NF}' | grep -E "$encoders" | sort -u)
+missing=$(comm -23 <(echo "$calls") <(echo "$defines"))
+if [ -n "$missing" ]; then
+  echo "build-web-libs: libsndfile still calls encoders of its codecs: $(echo $missing)" >&2
+  exit 1
+fi
 build_openmpt
 
 # FreeType: the outline fonts alone, none of its optional libraries.

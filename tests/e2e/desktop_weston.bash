@@ -30,7 +30,7 @@ weston_start() {
   weston --backend=x11-backend.so --width="${1%x*}" --height="${1#*x}" --idle-time=0 --xwayland \
     --socket=wayland-pelorama --log="$E2E_TMP/weston.log" >/dev/null 2>&1 &
   WESTON_PID=$!
-  local deadline=$((SECONDS + 60)) xwayland=""
+  local deadline=$((SECONDS + 120)) xwayland=""
   until [ -S "$XDG_RUNTIME_DIR/wayland-pelorama" ] && WESTON_WINDOW="$(e2e_find_window "Weston Compositor - screen0")" &&
         xwayland="$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$E2E_TMP/weston.log")" &&
         [ -n "$xwayland" ]; do
@@ -40,6 +40,13 @@ weston_start() {
   done
   export WAYLAND_DISPLAY=wayland-pelorama
   export DISPLAY="$xwayland"
+  # Weston starts XWayland at its first client; a desktop session has it up
+  # before any program asks. Its start-up (long on a loaded machine) is not
+  # the program's.
+  until xdpyinfo >/dev/null 2>&1; do
+    [ $SECONDS -ge $deadline ] && weston_fail "weston's XWayland on $DISPLAY did not answer"
+    sleep 0.2
+  done
   # What weston shows before the program starts, once it has drawn it and its
   # fade-in is over: the same desktop twice in a row, below the panel.
   deadline=$((SECONDS + 60))
@@ -128,13 +135,13 @@ weston_dialog_enter() {
   local try deadline
   for try in 1 2; do
     weston_key Return
-    deadline=$((SECONDS + 15))
+    deadline=$((SECONDS + 30))
     while [ $SECONDS -lt $deadline ]; do
       weston_shot "$E2E_TMP/enter.png"
       [[ "$(weston_dialog_box "$E2E_TMP/enter.png")" =~ ^[0-9]{3}x[0-9]{3} ]] || return 0
       kill -0 "$SHOW_PID" 2>/dev/null || weston_fail "the program ended at Enter in its dialog"
     done
-    echo "Enter left the dialog on the screen for 15 s; pressing it again" >&2
+    echo "Enter left the dialog on the screen for 30 s; pressing it again" >&2
   done
   weston_fail "Enter in the setup dialog did not press PLAY"
 }

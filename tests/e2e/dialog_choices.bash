@@ -36,13 +36,16 @@ choices_start_xvfb() {
 # choices_screen_shows: what the screen's output shows now, WIDTHxHEIGHT.
 choices_screen_shows() { "$E2E_TOOLS_DIR/x_screen_modes" shows; }
 
-# choices_pick RESOLUTION DEPTH: in the dialog on the screen, "Show FPS", the
-# resolution and the depth buttons clicked, then PLAY.
+# choices_pick RESOLUTION DEPTH [SCREEN_MODE]: in the dialog on the screen,
+# "Show FPS", the resolution and the depth buttons clicked, then "window" or
+# "fullscreen" if named (it disables or enables the others, whose choice
+# stays), then PLAY.
 choices_pick() {
   dlg_wait_dialog
   dlg_click showfps
   dlg_click "$1"
   dlg_click "$2"
+  [ -n "${3:-}" ] && dlg_click "$3"
   dlg_click play
 }
 

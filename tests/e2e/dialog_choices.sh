@@ -8,7 +8,8 @@
 # its first swap: 5-6-5 for 16 bits, 8-8-8 for 24 and 32, which only the FPS
 # line and the mode tell apart), and the FPS line as read from the screen.
 # "8" runs on a screen of 16-bit pixels, the others on one of 24-bit pixels:
-# a screen of one depth cannot show the other.
+# a screen of one depth cannot show the other. Once more with "window" clicked
+# last: the window of that client size and that pixel format, and no mode.
 source "$(dirname "$0")/lib.sh" "$@"
 source "$(dirname "$0")/dialog_common.bash"
 source "$(dirname "$0")/dialog_choices.bash"
@@ -16,21 +17,22 @@ source "$(dirname "$0")/dialog_choices.bash"
 PROBE="$(cd "$E2E_TOOLS_DIR" && pwd)/libpel_gl_probe.so"
 [ -f "$PROBE" ] || e2e_fail "no GL probe at $PROBE"
 
-# resolution button, depth button, the screen's depth, the colour bits the GL
-# gives (red green blue)
+# resolution button, depth button, screen-mode button, the screen's depth, the
+# colour bits the GL gives (red green blue)
 CASES=(
-  "r1024 b32 24 8 8 8"
-  "r800  b16 24 8 8 8"
-  "r1152 b8  16 5 6 5"
+  "r1024 b32 fullscreen 24 8 8 8"
+  "r800  b16 fullscreen 24 8 8 8"
+  "r1152 b8  fullscreen 16 5 6 5"
+  "r1152 b8  window     16 5 6 5"
 )
 
 for row in "${CASES[@]}"; do
   # E2E_ONLY=WORD runs only the rows that hold it (when looking into one).
   [[ -n "${E2E_ONLY:-}" && " $row " != *" $E2E_ONLY "* ]] && continue
-  read -r resolution depthButton screenDepth red green blue <<<"$row"
+  read -r resolution depthButton screenMode screenDepth red green blue <<<"$row"
   size="${CHOICE_SIZE[$resolution]}"
   bits="${CHOICE_BITS[$depthButton]}"
-  echo "--- $resolution $depthButton: $size, $bits bits, on a screen of depth $screenDepth"
+  echo "--- $resolution $depthButton $screenMode: $size, $bits bits, on a screen of depth $screenDepth"
 
   choices_start_xvfb "$screenDepth"
   own="$(choices_screen_shows)"
@@ -38,16 +40,21 @@ for row in "${CASES[@]}"; do
   export PEL_GL_PROBE_FILE="$E2E_TMP/gl-buffers.txt"
   rm -f "$PEL_GL_PROBE_FILE"
   LD_PRELOAD="$PROBE" e2e_start_show
-  choices_pick "$resolution" "$depthButton"
+  choices_pick "$resolution" "$depthButton" "$screenMode"
   choices_wait_first_swap "$PEL_GL_PROBE_FILE"
   SHOW_ID="$(dlg_show_window 60)" || e2e_fail "$row: PLAY opened no show window"
 
   geometry="$(e2e_window_size "$SHOW_ID")@$(e2e_window_origin "$SHOW_ID")"
-  [ "$geometry" = "$size@0,0" ] || e2e_fail "$row: show window at $geometry, expected $size@0,0"
   shows="$(choices_screen_shows)"
-  [ "$shows" = "$size" ] || e2e_fail "$row: the screen shows $shows, expected the mode $size"
+  if [ "$screenMode" = fullscreen ]; then
+    [ "$geometry" = "$size@0,0" ] || e2e_fail "$row: show window at $geometry, expected $size@0,0"
+    [ "$shows" = "$size" ] || e2e_fail "$row: the screen shows $shows, expected the mode $size"
+  else
+    [ "${geometry%@*}" = "$size" ] || e2e_fail "$row: the window's client area is ${geometry%@*}, expected $size"
+    [ "$shows" = "$own" ] || e2e_fail "$row: the screen switched to $shows for a window"
+  fi
 
-  choices_watch_fps_line "$size"
+  choices_watch_fps_line "$size" "${geometry#*@}"
   e2e_wait_exit 60
   [ "$SHOW_STATUS" = "0" ] || e2e_fail "$row: exit status $SHOW_STATUS"
   [ "$(choices_screen_shows)" = "$own" ] || e2e_fail "$row: the screen was left at $(choices_screen_shows), not $own"

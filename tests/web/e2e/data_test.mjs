@@ -1,16 +1,21 @@
-// data_test.mjs - the page with its data missing or damaged on the server, and
-// with no audio context: every picture and the soundtrack, missing or damaged,
-// gives "Can't load texture or music." and both error lines; the model or its
-// texture missing or damaged leaves the show running; no audio context gives
-// "Can't initialize device" and a show that runs silently to its end.
+// data_test.mjs - the page with its data missing or damaged on the server, with
+// the soundtrack in each stream format the desktop reads, and with no audio
+// context: every picture and the soundtrack, missing or damaged, gives "Can't
+// load texture or music." and both error lines; a soundtrack in WAV, AIFF,
+// FLAC, Ogg Vorbis, Opus or MP3 plays as the show's own tracker music does; the
+// model or its texture missing or damaged leaves the show running; no audio
+// context gives "Can't initialize device" and a show that runs silently to its
+// end.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { launchBrowser } from '../harness/harness.mjs';
 import {
-  displayWindow, expectLogs, holdEscapeUntilEnd, kBinDir, kLog, openShow, saveShot, waitForDialog,
+  displayWindow, expectLogs, holdEscapeUntilEnd, kBinDir, kLog, openShow, recordBoxes, saveShot, waitForDialog,
   waitForDisplayWindow, waitForEnd, waitForMessageBox, watchFrames,
 } from './show_page.mjs';
 
@@ -52,6 +57,57 @@ for (const name of ['kafelki.jpg', 'end.jpg', 'a.jpg', '1.jpg', '2.jpg', '3.jpg'
       }
     });
   }
+}
+
+// The soundtrack as a 17-second tone in each stream format the desktop's
+// stream opener reads (tests/e2e/data_formats.sh makes the same with ffmpeg):
+// the page opens it as it opens the show's own, so no box comes and the show
+// runs with both logs as for its own data. A format the page cannot read gives
+// the box of a damaged soundtrack instead.
+const kSoundFormats = {
+  WAV: ['-c:a', 'pcm_s16le', '-f', 'wav'],
+  AIFF: ['-c:a', 'pcm_s16be', '-f', 'aiff'],
+  FLAC: ['-c:a', 'flac', '-f', 'flac'],
+  'Ogg Vorbis': ['-c:a', 'libvorbis', '-f', 'ogg'],
+  Opus: ['-ar', '48000', '-c:a', 'libopus', '-f', 'ogg'],
+  MP3: ['-c:a', 'libmp3lame', '-f', 'mp3'],
+};
+
+function tone(args) {
+  const work = mkdtempSync(path.join(os.tmpdir(), 'pelorama-tone-'));
+  try {
+    const file = path.join(work, 'soundtrack');
+    const run = spawnSync('ffmpeg', ['-nostdin', '-loglevel', 'error', '-f', 'lavfi', '-i',
+                                     'sine=frequency=440:duration=17', '-ac', '2', ...args, '-y', file],
+                          { encoding: 'utf8' });
+    assert.equal(run.status, 0, `ffmpeg ${args.join(' ')}: ${run.error || run.stderr}`);
+    return readFileSync(file);
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+  }
+}
+
+for (const [format, args] of Object.entries(kSoundFormats)) {
+  test(`soundtrack.halvo as ${format}: the show plays with it, no box, both logs as for the show's own data`,
+       async () => {
+    const show = await openShow(browser, { overrides: { 'soundtrack.halvo': tone(args) } });
+    const { page } = show;
+    try {
+      await waitForDialog(page);
+      await recordBoxes(page);
+      await page.press('Enter');
+      await waitForDisplayWindow(page);
+      let tunnel = false;
+      await watchFrames(page, (frame, scene) => { tunnel = tunnel || scene === 'tunnel'; }, { until: () => tunnel });
+      const boxes = await page.evaluate(() => window.boxesSeen);
+      assert.deepEqual(boxes, [], `${format}: a box came`);
+      assert.ok(tunnel, 'no frame showed the tunnel');
+      const end = await holdEscapeUntilEnd(page);
+      expectLogs(end, kLog.initStart + kLog.initRenderer + kLog.initEnd, kLog.errorStart + kLog.errorEnd, format);
+    } finally {
+      await show.close();
+    }
+  });
 }
 
 for (const name of ['1.lwo', 'redmetal.jpg']) {
