@@ -91,10 +91,12 @@ EM_JS(int, pel_audio_open, (int rate, int chunk, int ahead, int scriptFrames), {
     return at === 0 ? null : HEAPF32.subarray(at, at + 2 * n);  // the heap may have grown: read it after
   };
 
+  // The first mix ahead is made before the node is connected, so that it
+  // has reached the processor when the processor starts to play.
   const connect = () => {
     if (audio.stopped || !audio.started || !audio.node) return;
-    audio.node.connect(context.destination);
     if (audio.fill) audio.fill();
+    audio.node.connect(context.destination);
   };
 
   // The fallback: the browser asks the main thread for each block.
