@@ -6,6 +6,8 @@
 // and the arguments are never even put into words. Depends on nothing else.
 #pragma once
 
+#include <cstdint>
+#include <sstream>
 #include <string>
 
 namespace plat::common {
@@ -23,6 +25,18 @@ template <typename Args>
 bool CallFails(const char* name, Args args) {
   const CallWatcher watcher = CurrentCallWatcher();
   return watcher != nullptr && watcher(name, args());
+}
+
+// How a watched call's arguments are put into words.
+std::string Hex(std::uint64_t value);  // 0x1f
+std::string Quote(const char* text);   // "text", or null
+
+template <typename... Args>
+std::string Join(const Args&... args) {
+  std::ostringstream out;
+  bool first = true;
+  ((out << (first ? "" : ", ") << args, first = false), ...);
+  return out.str();
 }
 
 }  // namespace plat::common

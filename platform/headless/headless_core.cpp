@@ -44,8 +44,6 @@ State& S() {
 
 namespace virt {
 
-bool Recording() { return false; }
-bool Record(const char*, const std::string&) { return false; }
 std::uint32_t TickCount() {
   return kTickCountAtStart + static_cast<std::uint32_t>(headless::internal::NowMicros() / 1000);
 }
@@ -128,18 +126,6 @@ std::uint64_t NowMicros() {
 }  // namespace headless
 
 // ----------------------------------------------- messages and message boxes ---
-
-bool PostMessage(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) {
-  if (window != nullptr && !virt::Alive(window)) return false;
-  Message m;
-  m.window = window;
-  m.message = message;
-  m.wParam = wParam;
-  m.lParam = lParam;
-  m.time = virt::TickCount();
-  virt::Queue().Post(m);
-  return true;
-}
 
 // Nobody is there to read a box: its text goes to standard error and it is
 // answered as Enter would answer it, with the first button.

@@ -60,8 +60,6 @@ State& S() {
 
 namespace virt {
 
-bool Recording() { return true; }
-bool Record(const char* name, const std::string& args) { return script::internal::Record(name, args); }
 std::uint32_t TickCount() { return S().now; }
 
 bool DisplayModeAvailable(const DisplayMode& mode) {
@@ -122,12 +120,7 @@ DisplayMode CurrentDisplayMode() { return virt::CurrentDisplayMode(); }
 int CursorCount() { return virt::CursorCount(); }
 
 void PostInput(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) {
-  Message m;
-  m.window = window;
-  m.message = message;
-  m.wParam = wParam;
-  m.lParam = lParam;
-  virt::Queue().Post(m);
+  wm::Post(window, message, wParam, lParam);
 }
 
 WindowInfo InfoOf(WindowHandle window) {
@@ -147,7 +140,7 @@ WindowInfo InfoOf(WindowHandle window) {
 std::vector<WindowHandle> Windows() {
   std::vector<WindowHandle> result;
   for (const auto& w : virt::AllWindows()) {
-    if (!w->isDialog && w->parent == nullptr) result.push_back(w.get());
+    if (w->kind == WindowObject::Kind::TopLevel && w->parent == nullptr) result.push_back(w.get());
   }
   return result;
 }
@@ -174,12 +167,6 @@ bool Record(const std::string& name, const std::string& args) {
 }  // namespace script
 
 // ----------------------------------------------- messages and message boxes ---
-
-// Input as a test would post it: no check of the window, no time stamp.
-bool PostMessage(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) {
-  script::PostInput(window, message, wParam, lParam);
-  return true;
-}
 
 int MessageBox(WindowHandle owner, const char* text, const char* caption, std::uint32_t type) {
   script::internal::Record("MessageBox", virt::Join(virt::Quote(text), virt::Quote(caption), virt::Hex(type)));

@@ -1,4 +1,4 @@
-// sdl_gl.cpp - device contexts, pixel formats, GL rendering contexts and buffer
+// sdl_gl.cpp - pixel formats on SDL windows, GL rendering contexts and buffer
 // swaps over SDL2's GL support. Swaps keep the display's pace where the driver
 // does not sync them (frame_pacer.h).
 #include <SDL.h>
@@ -43,7 +43,6 @@ GLAttributes AttributesFor(const PixelFormatDescriptor& d) {
   return a;
 }
 
-DeviceContextObject g_screenDC;
 RenderContextObject* g_currentContext = nullptr;
 
 // One context is current at a time, and the pace belongs to it.
@@ -74,8 +73,6 @@ bool OnScreen(SDL_Window* window) {
 
 namespace sdl {
 
-bool RecreateSdlWindow(WindowHandle window, const PixelFormatDescriptor* descriptor);
-
 void ApplyWindowGLAttributes(const PixelFormatDescriptor* descriptor) {
   const GLAttributes a = descriptor == nullptr ? kDefaultAttributes : AttributesFor(*descriptor);
   SDL_GL_ResetAttributes();
@@ -88,41 +85,12 @@ void ApplyWindowGLAttributes(const PixelFormatDescriptor* descriptor) {
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, a.doubleBuffer);
 }
 
+bool ApplyPixelFormat(DeviceContext dc, int, const PixelFormatDescriptor* descriptor) {
+  if (dc->window == nullptr || descriptor == nullptr) return false;
+  return AttributesFor(*descriptor) == kDefaultAttributes || RecreateSdlWindow(dc->window, descriptor);
+}
+
 }  // namespace sdl
-
-DeviceContext GetDC(WindowHandle window) {
-  if (window == nullptr) return &g_screenDC;
-  if (window->kind != WindowObject::Kind::TopLevel) return nullptr;
-  return window->ownDC;
-}
-
-int ReleaseDC(WindowHandle window, DeviceContext dc) {
-  if (dc == nullptr) return 0;
-  if (dc == &g_screenDC) return 1;
-  // A class's own device context stays with its window: releasing it is
-  // allowed any number of times and changes nothing.
-  return window != nullptr && dc == window->ownDC ? 1 : 0;
-}
-
-int ChoosePixelFormat(DeviceContext dc, const PixelFormatDescriptor* descriptor) {
-  if (dc == nullptr || descriptor == nullptr || dc->window == nullptr) return 0;
-  const std::uint32_t needed = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
-  if ((descriptor->dwFlags & needed) != needed || descriptor->iPixelType != PFD_TYPE_RGBA) return 0;
-  if (descriptor->cColorBits > 32 || descriptor->cDepthBits > 32 || descriptor->cStencilBits > 8) return 0;
-  // Two families of format: 5-6-5 for 16 bits or less, 8-8-8 above.
-  return descriptor->cColorBits <= 16 ? 2 : 1;
-}
-
-bool SetPixelFormat(DeviceContext dc, int format, const PixelFormatDescriptor* descriptor) {
-  if (dc == nullptr || descriptor == nullptr || dc->window == nullptr || format <= 0) return false;
-  if (dc->pixelFormat != 0) return false;  // a window's format is set once
-  if (!(AttributesFor(*descriptor) == kDefaultAttributes) && !sdl::RecreateSdlWindow(dc->window, descriptor)) {
-    return false;
-  }
-  dc->pixelFormat = format;
-  dc->pixelFormatDescriptor = *descriptor;
-  return true;
-}
 
 RenderContext CreateGLContext(DeviceContext dc) {
   if (dc == nullptr || dc->window == nullptr || dc->pixelFormat == 0 || dc->window->sdlWindow == nullptr) {

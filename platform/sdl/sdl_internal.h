@@ -5,44 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/gdi_objects.h"
-#include "platform/common/message_queue.h"
+#include "platform/common/window_object.h"
 #include "platform/platform.h"
-
-struct SDL_Window;
-typedef struct _GtkWidget GtkWidget;
 
 namespace plat {
 
-struct WindowObject {
-  enum class Kind { TopLevel, Dialog, Control };
-  Kind kind = Kind::TopLevel;
-  std::string className;
-  std::string title;
-  std::uint32_t style = 0;
-  std::uint32_t exStyle = 0;
-  WindowProc proc = nullptr;
-  SDL_Window* sdlWindow = nullptr;  // top-level windows
-  std::uint32_t sdlWindowId = 0;
-  bool fullscreen = false;
-  bool visible = false;
-  bool focused = false;
-  DeviceContext ownDC = nullptr;
-  // Dialogs and controls (GTK).
-  GtkWidget* widget = nullptr;
-  WindowHandle parent = nullptr;
-  int controlId = 0;
-  std::uint32_t controlStyle = 0;
-  bool enabled = true;
-  DialogProc dialogProc = nullptr;
-  bool dialogEnded = false;
-  std::intptr_t dialogResult = 0;
-  std::vector<WindowHandle> controls;
-};
+struct DialogDriver;
+struct SoundDriver;
 
 namespace sdl {
 
-MessageQueue& Queue();
+inline MessageQueue& Queue() { return wm::Queue(); }
 // Starts SDL's video (and events) once; false when no display can be reached.
 bool EnsureVideo();
 // Starts GTK once; false when it cannot reach a display.
@@ -50,8 +23,19 @@ bool EnsureGtk();
 // Runs pending GTK events without blocking, so GTK windows stay drawn while
 // the program's own loop runs.
 void PumpGtk();
-// Every SDL event waiting is turned into messages on the queue.
-void PumpSdlEvents();
+// The GL attributes a new window is made with: a pixel format's, or the
+// defaults (null). Implemented in sdl_gl.cpp.
+void ApplyWindowGLAttributes(const PixelFormatDescriptor* descriptor);
+// Whether a pixel format can be set on the window of `dc` (its SDL window is
+// made again under other GL attributes when needed). Implemented in sdl_gl.cpp.
+bool ApplyPixelFormat(DeviceContext dc, int format, const PixelFormatDescriptor* descriptor);
+// Replaces a window's SDL window with one made under the format's GL
+// attributes, before the window is first shown. Implemented in sdl_windows.cpp.
+bool RecreateSdlWindow(WindowHandle window, const PixelFormatDescriptor* descriptor);
+// The driver's dialogs: GTK dialogs (dialog_gtk.cpp).
+extern const DialogDriver kGtkDialogs;
+// The driver's sound device: SDL2 audio output (audio_output.cpp).
+extern const SoundDriver kSdlSound;
 
 // display_mode_switch.cpp: a window shown fullscreen at a mode that the
 // display cannot take is as large as the screen, and stands for a window of

@@ -14,39 +14,16 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <sstream>
+#include <utility>
 #include <string>
 #include <vector>
 
-#include "platform/common/gdi_objects.h"
-#include "platform/common/message_queue.h"
+#include "platform/common/call_watch.h"
 #include "platform/common/offscreen_gl.h"
+#include "platform/common/window_object.h"
 #include "platform/platform.h"
 
 namespace plat {
-
-struct WindowObject {
-  std::string className;
-  std::string title;
-  std::uint32_t style = 0;
-  std::uint32_t exStyle = 0;
-  Rect frame;   // screen coordinates
-  Rect client;  // client area, screen coordinates
-  bool visible = false;
-  bool destroyed = false;
-  bool enabled = true;
-  WindowProc proc = nullptr;
-  DeviceContext ownDC = nullptr;
-  // Dialogs and their controls.
-  bool isDialog = false;
-  WindowHandle parent = nullptr;
-  int controlId = 0;
-  std::uint32_t check = BST_UNCHECKED;
-  DialogProc dialogProc = nullptr;
-  bool dialogEnded = false;
-  std::intptr_t dialogResult = 0;
-  std::vector<WindowHandle> controls;
-};
 
 struct RenderContextObject {
   DeviceContext dc = nullptr;  // the context last made current with it
@@ -59,10 +36,6 @@ namespace plat::virt {
 
 // ------------------------------------------------ hooks each backend defines ---
 
-// Whether calls are recorded at all. When not, Call formats nothing.
-bool Recording();
-// Records the call "name(args)"; true when the call must fail.
-bool Record(const char* name, const std::string& args);
 // The virtual tick count in milliseconds: GetTickCount, timers, messages.
 std::uint32_t TickCount();
 // Whether ChangeDisplaySettings can set `mode` (its dmFields say what counts).
@@ -80,47 +53,37 @@ DialogUser TakeDialogUser(int resourceId);
 // "scripted backend", "headless backend": for messages on standard error.
 const char* BackendName();
 
-// A call of a shared platform function. `format` gives the arguments as
-// recorded and runs only when the backend records, so a backend that does not
-// builds no strings.
+// A call of a shared platform function, seen by the call watcher a backend
+// sets (call_watch.h): true when the call must fail. `format` gives the
+// arguments as recorded and runs only when a watcher is set.
 template <typename Format>
 bool Call(const char* name, Format&& format) {
-  return Recording() && Record(name, format());
+  return common::CallFails(name, std::forward<Format>(format));
 }
-inline bool Call(const char* name) { return Recording() && Record(name, std::string()); }
-
-// ------------------------------------------------- formatting of arguments ---
-
-std::string Hex(std::uint64_t value);  // 0x1f
-std::string Quote(const char* text);   // "text" or null
-
-template <typename... Args>
-std::string Join(const Args&... args) {
-  std::ostringstream out;
-  bool first = true;
-  ((out << (first ? "" : ", ") << args, first = false), ...);
-  return out.str();
+inline bool Call(const char* name) {
+  return common::CallFails(name, [] { return std::string(); });
 }
+
+using common::Hex;
+using common::Join;
+using common::Quote;
 
 // ------------------------------------------------------------------- state ---
 
-MessageQueue& Queue();
-// Keeps a window made anywhere in the backend with the others, so its handle
-// stays valid (a destroyed window, not freed memory) until ResetWindows.
-WindowHandle AdoptWindow(std::unique_ptr<WindowObject> window);
-// Every window made, in creation order, dialogs and controls included.
-const std::vector<std::unique_ptr<WindowObject>>& AllWindows();
-bool Alive(WindowHandle window);
-// The mode set by the last successful ChangeDisplaySettings; dmSize 0 when
-// the desktop's own mode is in force.
-DisplayMode CurrentDisplayMode();
-int CursorCount();
-// Forgets every window (their handles are then invalid), class, device
-// context, message and timer, the focus, the display mode and the cursor
-// count. GL contexts are the program's to delete.
-void ResetWindows();
+using wm::AdoptWindow;
+using wm::AllWindows;
+using wm::Alive;
+using wm::CurrentDisplayMode;
+using wm::CursorCount;
+using wm::Queue;
+using wm::ResetWindows;
 
 // ------------------------------------------------------------ dialog user ---
+
+// The driver's dialog calls (virtual_dialog.cpp): the user taken when a
+// dialog is asked for, and let act once it is up.
+void DialogRequested(int resourceId);
+bool RunDialog(WindowHandle dialog);
 
 // Whether the dialog still runs its modal loop.
 bool DialogOpen(WindowHandle dialog);

@@ -1,7 +1,7 @@
-// audio_output.cpp - the audio operations over Web Audio.
+// audio_output.cpp - the sound device of the browser backend: Web Audio.
 //
-// One output: an AudioContext at 44100 Hz; every handle is a channel of
-// common/audio_mixer (a decoder from common/audio_decoders). The frames play
+// One output: an AudioContext at 44100 Hz playing the shared mix of the
+// handles (common/audio_handles.cpp). The frames play
 // on the browser's audio thread, in our AudioWorklet processor
 // (page/sound_worklet.js), but the mix is made here, on the page's main
 // thread, between the program's turns: it is kept kAheadFrames (0.74 s)
@@ -42,7 +42,8 @@
 #include <vector>
 
 #include "platform/common/audio_mixer.h"
-#include "platform/platform.h"
+#include "platform/common/window_driver.h"
+#include "platform/web/web_internal.h"
 
 namespace plat {
 
@@ -52,15 +53,9 @@ constexpr int kChunkFrames = 2048;    // 46 ms: one post, one step of the mix
 constexpr int kAheadFrames = 32768;   // 0.74 s mixed ahead once sound has come
 constexpr int kScriptFrames = 4096;   // 93 ms: the script processor's block
 
-struct Output {
-  bool open = false;
-  audio::ChannelMixer channels;
-  std::vector<float> block = std::vector<float>(kScriptFrames * audio::kOutputChannels);
-};
-
-Output& O() {
-  static Output* output = new Output;
-  return *output;
+std::vector<float>& Block() {
+  static auto* block = new std::vector<float>(kScriptFrames * audio::kOutputChannels);
+  return *block;
 }
 
 // 1 when the page has an AudioContext at `rate` for the output (suspended
@@ -96,10 +91,12 @@ EM_JS(int, pel_audio_open, (int rate, int chunk, int ahead, int scriptFrames), {
     return at === 0 ? null : HEAPF32.subarray(at, at + 2 * n);  // the heap may have grown: read it after
   };
 
+  // The first mix ahead is made before the node is connected, so that it
+  // has reached the processor when the processor starts to play.
   const connect = () => {
     if (audio.stopped || !audio.started || !audio.node) return;
-    audio.node.connect(context.destination);
     if (audio.fill) audio.fill();
+    audio.node.connect(context.destination);
   };
 
   // The fallback: the browser asks the main thread for each block.
@@ -243,71 +240,28 @@ EM_JS(void, pel_audio_close, (), {
 // chunks or the script processor's block): their address, 0 when the output
 // is closed.
 extern "C" EMSCRIPTEN_KEEPALIVE float* pel_audio_mix(int frames) {
-  Output& o = O();
-  if (!o.open || frames <= 0) return nullptr;
+  if (frames <= 0) return nullptr;
+  std::vector<float>& block = Block();
   const std::size_t wanted = static_cast<std::size_t>(frames) * audio::kOutputChannels;
-  if (o.block.size() < wanted) o.block.resize(wanted);
-  o.channels.Mix(o.block.data(), static_cast<std::size_t>(frames));
-  return o.block.data();
+  if (block.size() < wanted) block.resize(wanted);
+  return audio::MixOutput(block.data(), static_cast<std::size_t>(frames)) ? block.data() : nullptr;
 }
 
-std::uint32_t AudioGetVersion() {
-  return AUDIO_VERSION;
-}
+namespace {
 
-bool AudioInit(int device, std::uint32_t frequency, std::uint32_t flags, WindowHandle window) {
-  Output& o = O();
-  if (o.open) return false;  // already initialised
-  // The page has one output, the browser's own: only the default device.
+// The page has one output, the browser's own: only the default device. The
+// decoders all produce 44100 Hz, and the context runs at that rate (the
+// browser converts to the device's).
+bool OpenAudio(int device) {
   if (device != -1 && device != 1) return false;
-  // The decoders all produce 44100 Hz, and the context runs at that rate
-  // (the browser converts to the device's); `frequency` is served by it too.
-  if (pel_audio_open(audio::kOutputRate, kChunkFrames, kAheadFrames, kScriptFrames) == 0) return false;
-  o.open = true;
-  return true;
+  return pel_audio_open(audio::kOutputRate, kChunkFrames, kAheadFrames, kScriptFrames) != 0;
 }
 
-bool AudioStart() {
-  Output& o = O();
-  if (!o.open) return false;
-  pel_audio_start();
-  return true;
-}
+}  // namespace
 
-AudioHandle AudioStreamCreateFile(bool inMemory, const void* file, std::uint32_t offset, std::uint32_t length,
-                                  std::uint32_t flags) {
-  if (!O().open || file == nullptr) return 0;
-  auto decoder = audio::OpenStreamDecoder(audio::AudioSource::Of(inMemory, file, offset, length));
-  if (decoder != nullptr && (flags & AUDIO_SAMPLE_LOOP) != 0) decoder->SetLooping(true);
-  return O().channels.Add(std::move(decoder));
-}
+namespace web {
 
-AudioHandle AudioMusicLoad(bool inMemory, const void* file, std::uint32_t offset, std::uint32_t length,
-                           std::uint32_t flags) {
-  if (!O().open || file == nullptr) return 0;
-  return O().channels.Add(audio::OpenMusicDecoder(audio::AudioSource::Of(inMemory, file, offset, length),
-                                                  (flags & AUDIO_MUSIC_LOOP) != 0, (flags & AUDIO_MUSIC_RAMP) != 0));
-}
+extern const SoundDriver kPageSound{OpenAudio, [] { pel_audio_start(); }, [] { pel_audio_close(); }};
 
-bool AudioStreamPlay(AudioHandle handle, bool flush, std::uint32_t flags) {
-  if (!O().open) return false;
-  // Looping once asked for (here or when the music was loaded) stays on.
-  return O().channels.Play(handle, flush, (flags & AUDIO_SAMPLE_LOOP) != 0);
-}
-
-void AudioFree() {
-  Output& o = O();
-  if (o.open) pel_audio_close();
-  o.open = false;
-  o.channels.Clear();
-}
-
-std::uint64_t AudioChannelGetPosition(AudioHandle handle) {
-  return O().open ? O().channels.Position(handle) : 0;
-}
-
-bool AudioChannelIsActive(AudioHandle handle) {
-  return O().open && O().channels.IsActive(handle);
-}
-
+}  // namespace web
 }  // namespace plat

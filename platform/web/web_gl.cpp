@@ -1,5 +1,4 @@
-// web_gl.cpp - device contexts, pixel formats, the GL rendering context and
-// buffer swaps in the page: the context is WebGL on the window's canvas,
+// web_gl.cpp - the GL rendering context and buffer swaps in the page: the context is WebGL on the window's canvas,
 // through emscripten's html5 API, with emscripten's legacy GL emulation
 // (immediate mode, matrices, the fixed pipeline) over it and the backend's
 // own GL layer (gl/) for what the emulation lacks.
@@ -32,7 +31,6 @@ struct RenderContextObject {
 
 namespace {
 
-DeviceContextObject g_screenDC;
 RenderContext g_current = nullptr;
 
 // The GL emulation sets itself up for a context when told one was made (as
@@ -44,38 +42,6 @@ EM_JS(void, pel_gl_context_made, (), {
 });
 
 }  // namespace
-
-DeviceContext GetDC(WindowHandle window) {
-  if (window == nullptr) return &g_screenDC;
-  if (window->kind != WindowObject::Kind::TopLevel) return nullptr;
-  return window->ownDC;
-}
-
-int ReleaseDC(WindowHandle window, DeviceContext dc) {
-  if (dc == nullptr) return 0;
-  if (dc == &g_screenDC) return 1;
-  // A class's own device context stays with its window: releasing it is
-  // allowed any number of times and changes nothing.
-  return window != nullptr && dc == window->ownDC ? 1 : 0;
-}
-
-int ChoosePixelFormat(DeviceContext dc, const PixelFormatDescriptor* descriptor) {
-  if (dc == nullptr || descriptor == nullptr || dc->window == nullptr) return 0;
-  const std::uint32_t needed = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
-  if ((descriptor->dwFlags & needed) != needed || descriptor->iPixelType != PFD_TYPE_RGBA) return 0;
-  if (descriptor->cColorBits > 32 || descriptor->cDepthBits > 32 || descriptor->cStencilBits > 8) return 0;
-  // Two families of format, as on the desktop: 16 bits or less, and above;
-  // the page draws both with 8 bits a channel.
-  return descriptor->cColorBits <= 16 ? 2 : 1;
-}
-
-bool SetPixelFormat(DeviceContext dc, int format, const PixelFormatDescriptor* descriptor) {
-  if (dc == nullptr || descriptor == nullptr || dc->window == nullptr || format <= 0) return false;
-  if (dc->pixelFormat != 0) return false;  // a window's format is set once
-  dc->pixelFormat = format;
-  dc->pixelFormatDescriptor = *descriptor;
-  return true;
-}
 
 RenderContext CreateGLContext(DeviceContext dc) {
   if (dc == nullptr || dc->window == nullptr || dc->pixelFormat == 0) return nullptr;

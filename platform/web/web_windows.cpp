@@ -1,5 +1,7 @@
-// web_windows.cpp - window classes and top-level windows in the page, the
-// page's input turned into messages, display-mode changes and the cursor.
+// web_windows.cpp - the browser backend's driver of the window manager
+// (common/window_driver.h): top-level windows in the page, the page's input
+// turned into the manager's calls, display-mode changes, the cursor and the
+// screen kept awake.
 //
 // A top-level window is an element of the desktop (id "desktop"): a frame
 // with a title bar and a close control around a <canvas> of the client size,
@@ -18,11 +20,9 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <memory>
-#include <string>
 #include <vector>
 
-#include "platform/common/window_frame.h"
+#include "platform/common/window_driver.h"
 #include "platform/web/web_internal.h"
 
 namespace plat {
@@ -178,65 +178,16 @@ EM_JS(void, pel_hold_screen_awake, (int hold), {
 
 EM_JS(int, pel_page_hidden, (), { return document.hidden ? 1 : 0; });
 
-// -------------------------------------------------- classes and windows ---
+// ------------------------------------------------------------- windows ---
 
-struct ClassRecord {
-  WindowClass windowClass;
-  std::string name;
-};
-
-std::vector<ClassRecord>& Classes() {
-  static std::vector<ClassRecord> classes;
-  return classes;
-}
-
-std::vector<std::unique_ptr<WindowObject>>& TopLevels() {
-  static std::vector<std::unique_ptr<WindowObject>> windows;
-  return windows;
-}
-
-// The display mode set with CDS_FULLSCREEN, in force until restored: the
-// desktop element fullscreen; the program's first frameless window of that
-// size is shown in it.
-bool g_modeChanged = false;
-DisplayMode g_fullscreenMode{};
-int g_cursorCount = 0;
-// The window keys go to: the one last shown or given the focus.
-WindowHandle g_focusWindow = nullptr;
-
-ClassRecord* FindClass(const char* name) {
-  if (name == nullptr) return nullptr;
-  for (ClassRecord& record : Classes()) {
-    if (record.name == name) return &record;
-  }
-  return nullptr;
-}
-
-bool IsTopLevel(WindowHandle window) {
-  for (auto& w : TopLevels()) {
-    if (w.get() == window) return true;
-  }
-  return false;
-}
+// Whether the desktop element is fullscreen for a display mode the program set.
+bool g_fullscreenShown = false;
 
 WindowHandle FindByElement(int number) {
-  for (auto& w : TopLevels()) {
-    if (w->elementNumber == number) return w.get();
+  for (const auto& w : wm::AllWindows()) {
+    if (wm::IsTopLevel(w.get()) && w->elementNumber == number) return w.get();
   }
   return nullptr;
-}
-
-LResult Send(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) {
-  if (window == nullptr || window->proc == nullptr) return 0;
-  return window->proc(window, message, wParam, lParam);
-}
-
-void Post(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) {
-  PostMessage(window, message, wParam, lParam);
-}
-
-LParam ClientSize(WindowHandle window) {
-  return MakeLParam(static_cast<std::uint16_t>(window->clientWidth), static_cast<std::uint16_t>(window->clientHeight));
 }
 
 // The page's key codes are the desktop's virtual-key codes (that is where
@@ -279,29 +230,7 @@ std::vector<PageEvent>& PendingEvents() {
 }
 
 void PostKey(WindowHandle window, const PageEvent& key) {
-  const int vk = key.key;
-  const bool alt = key.alt || vk == VK_MENU || vk == VK_F1 + 9;  // Alt and F10 are system keys
-  std::uint32_t lParam = 1u;
-  if (alt && vk != VK_F1 + 9) lParam |= 1u << 29;
-  if (key.repeat || !key.down) lParam |= 1u << 30;
-  if (!key.down) lParam |= 1u << 31;
-  const std::uint32_t message = alt ? (key.down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (key.down ? WM_KEYDOWN : WM_KEYUP);
-  Post(window, message, static_cast<WParam>(vk), static_cast<LParam>(lParam));
-}
-
-// While a window has the focus it is asked, as the desktop asks before the
-// screen saver or power-saving starts, whether they may run; a window that
-// answers without the default handling keeps the screen awake.
-bool g_screenSaverAllowed = true;
-
-void AskAboutScreenSaver(WindowHandle window) {
-  g_screenSaverAllowed = false;
-  Send(window, WM_SYSCOMMAND, SC_SCREENSAVE, 0);
-  const bool saverAllowed = g_screenSaverAllowed;
-  g_screenSaverAllowed = false;
-  Send(window, WM_SYSCOMMAND, SC_MONITORPOWER, 2);
-  const bool powerAllowed = g_screenSaverAllowed;
-  pel_hold_screen_awake(saverAllowed && powerAllowed ? 0 : 1);
+  wm::KeyPressed(window, key.key, key.down, key.repeat, key.alt);
 }
 
 void EnsurePageEvents() {
@@ -332,7 +261,7 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE int pel_web_key(int keyCode, int down, int repeat, int alt) {
   const int vk = VirtualKey(keyCode);
-  if (vk == 0 || g_focusWindow == nullptr) return 0;
+  if (vk == 0 || wm::FocusWindow() == nullptr) return 0;
   PageEvent event{PageEvent::Type::Key};
   event.key = vk;
   event.down = down != 0;
@@ -378,46 +307,35 @@ void PumpPageEvents() {
     switch (event.type) {
       case PageEvent::Type::Key:
         if (event.afterFrame != 0) {
-          if (IsTopLevel(event.window)) PostKey(event.window, event);
-        } else if (IsTopLevel(g_focusWindow)) {
-          PostKey(g_focusWindow, event);
+          PostKey(event.window, event);
+        } else if (WindowHandle focus = wm::FocusWindow()) {
+          PostKey(focus, event);
         }
         break;
       case PageEvent::Type::Hidden:
-        for (auto& w : TopLevels()) {
-          if (!w->visible) continue;
-          Post(w.get(), WM_ACTIVATE, MakeWParam(WA_INACTIVE, 1), 0);
-          Post(w.get(), WM_SIZE, SIZE_MINIMIZED, 0);
-        }
-        break;
       case PageEvent::Type::Shown:
-        for (auto& w : TopLevels()) {
-          if (!w->visible) continue;
-          Post(w.get(), WM_ACTIVATE, MakeWParam(WA_ACTIVE, 0), 0);
-          Post(w.get(), WM_SIZE, SIZE_RESTORED, ClientSize(w.get()));
+        for (const auto& w : wm::AllWindows()) {
+          if (!wm::IsTopLevel(w.get()) || !w->visible) continue;
+          if (event.type == PageEvent::Type::Hidden) {
+            wm::SurfaceMinimised(w.get());
+          } else {
+            wm::SurfaceRestored(w.get());
+          }
         }
         break;
       case PageEvent::Type::FocusLost:
-        if (IsTopLevel(g_focusWindow) && g_focusWindow->focused) {
-          g_focusWindow->focused = false;
-          Post(g_focusWindow, WM_ACTIVATE, MakeWParam(WA_INACTIVE, pel_page_hidden() ? 1 : 0), 0);
-          pel_hold_screen_awake(0);
-        }
+        wm::FocusLost(wm::FocusWindow(), pel_page_hidden() != 0);
         break;
       case PageEvent::Type::FocusGained:
-        if (IsTopLevel(g_focusWindow) && !g_focusWindow->focused) {
-          g_focusWindow->focused = true;
-          Post(g_focusWindow, WM_ACTIVATE, MakeWParam(WA_ACTIVE, 0), 0);
-          AskAboutScreenSaver(g_focusWindow);
-        }
+        wm::FocusGained(wm::FocusWindow());
         break;
       case PageEvent::Type::FullscreenLeft:
         // The browser ended the fullscreen itself, on the viewer's Escape
         // (or its own key for it): the fullscreen window gets that press.
-        if (g_modeChanged) {
-          g_modeChanged = false;
-          for (auto& w : TopLevels()) {
-            if (!w->fullscreen) continue;
+        if (g_fullscreenShown) {
+          g_fullscreenShown = false;
+          for (const auto& w : wm::AllWindows()) {
+            if (!wm::IsTopLevel(w.get()) || !w->fullscreen) continue;
             PageEvent escape{PageEvent::Type::Key};
             escape.key = VK_ESCAPE;
             escape.down = true;
@@ -430,10 +348,10 @@ void PumpPageEvents() {
         }
         break;
       case PageEvent::Type::Close:
-        if (WindowHandle window = FindByElement(event.element)) Post(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        if (WindowHandle window = FindByElement(event.element)) wm::SurfaceClosed(window);
         break;
       case PageEvent::Type::Leave:
-        for (auto& w : TopLevels()) Post(w.get(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        for (const auto& w : wm::AllWindows()) wm::SurfaceClosed(w.get());
         break;
     }
   }
@@ -441,175 +359,52 @@ void PumpPageEvents() {
 
 }  // namespace web
 
-std::uint16_t RegisterClass(const WindowClass* windowClass) {
-  if (windowClass == nullptr || windowClass->className == nullptr || windowClass->windowProc == nullptr) return 0;
-  if (FindClass(windowClass->className) != nullptr) return 0;
-  Classes().push_back(ClassRecord{*windowClass, windowClass->className});
-  return static_cast<std::uint16_t>(0xC000 + Classes().size());
-}
+// ------------------------------------------------------------- the driver ---
 
-bool UnregisterClass(const char* className, InstanceHandle) {
-  auto& classes = Classes();
-  auto it = std::find_if(classes.begin(), classes.end(),
-                         [&](const ClassRecord& r) { return className != nullptr && r.name == className; });
-  if (it == classes.end()) return false;
-  for (auto& w : TopLevels()) {
-    if (w->className == it->name) return false;  // a window of the class still exists
-  }
-  classes.erase(it);
-  return true;
-}
+namespace {
 
-WindowHandle CreateWindowEx(std::uint32_t exStyle, const char* className, const char* title, std::uint32_t style,
-                            int x, int y, int width, int height, WindowHandle, void*, InstanceHandle, void*) {
-  ClassRecord* record = FindClass(className);
-  if (record == nullptr) return nullptr;
+bool CreateSurface(WindowHandle window) {
   EnsurePageEvents();
-
-  auto window = std::make_unique<WindowObject>();
-  window->kind = WindowObject::Kind::TopLevel;
-  window->className = className;
-  window->title = title == nullptr ? "" : title;
-  window->style = style;
-  window->exStyle = exStyle;
-  window->proc = record->windowClass.windowProc;
   window->elementNumber = web::NewElementNumber();
-
-  const Rect insets = FrameInsets(style, exStyle);
-  window->clientWidth = std::max(1, width - insets.left - insets.right);
-  window->clientHeight = std::max(1, height - insets.top - insets.bottom);
-  window->x = x + insets.left;
-  window->y = y + insets.top;
-
-  const bool popup = (style & WS_POPUP) != 0 && (style & WS_CAPTION) == 0;
-  // A frameless window covering the changed display mode is the fullscreen window.
-  window->fullscreen = popup && g_modeChanged &&
-                       static_cast<std::uint32_t>(window->clientWidth) == g_fullscreenMode.dmPelsWidth &&
-                       static_cast<std::uint32_t>(window->clientHeight) == g_fullscreenMode.dmPelsHeight;
-  pel_create_window_element(window->elementNumber, window->title.c_str(), window->clientWidth, window->clientHeight,
-                            popup ? 0 : 1, window->fullscreen ? 1 : 0);
-  pel_show_cursor(g_cursorCount >= 0 ? 1 : 0);
-
-  if ((record->windowClass.style & CS_OWNDC) != 0) {
-    window->ownDC = new DeviceContextObject;
-    window->ownDC->window = window.get();
-  }
-  TopLevels().push_back(std::move(window));
-  WindowHandle handle = TopLevels().back().get();
-  Send(handle, WM_CREATE, 0, 0);
-  return handle;
-}
-
-bool DestroyWindow(WindowHandle window) {
-  if (!IsTopLevel(window)) return false;
-  Send(window, WM_DESTROY, 0, 0);
-  web::Queue().ForgetWindow(window);
-  pel_remove_window_element(window->elementNumber);
-  if (g_focusWindow == window) {
-    g_focusWindow = nullptr;
-    pel_hold_screen_awake(0);
-  }
-  delete window->ownDC;
-  auto& windows = TopLevels();
-  windows.erase(std::remove_if(windows.begin(), windows.end(), [&](const auto& w) { return w.get() == window; }),
-                windows.end());
+  const bool popup = (window->style & WS_POPUP) != 0 && (window->style & WS_CAPTION) == 0;
+  pel_create_window_element(window->elementNumber, window->title.c_str(), window->client.right - window->client.left,
+                            window->client.bottom - window->client.top, popup ? 0 : 1, window->fullscreen ? 1 : 0);
   return true;
 }
 
-bool ShowWindow(WindowHandle window, int command) {
-  if (!IsTopLevel(window)) return false;
-  const bool wasVisible = window->visible;
+void DestroySurface(WindowHandle window) { pel_remove_window_element(window->elementNumber); }
+
+// Minimising and restoring belong to the viewer's browser, not the program.
+// A window shown has the page's focus at once: there is no other window.
+bool ShowSurface(WindowHandle window, int command) {
   if (command == SW_HIDE) {
     pel_show_window_element(window->elementNumber, 0);
-    window->visible = false;
-    return wasVisible;
+    return false;
   }
-  // Minimising and restoring belong to the viewer's browser, not the program.
-  if (!wasVisible) {
-    pel_show_window_element(window->elementNumber, 1);
-    window->visible = true;
-    web::SetPageState("show");
-    // As on the desktop, showing a new window activates it and reports its
-    // client size, before ShowWindow returns.
-    g_focusWindow = window;
-    window->focused = true;
-    Send(window, WM_SHOWWINDOW, 1, 0);
-    Send(window, WM_ACTIVATE, MakeWParam(WA_ACTIVE, 0), 0);
-    Send(window, WM_SIZE, SIZE_RESTORED, ClientSize(window));
-    AskAboutScreenSaver(window);
-  }
-  return wasVisible;
-}
-
-bool SetForegroundWindow(WindowHandle window) { return IsTopLevel(window); }
-
-WindowHandle SetFocus(WindowHandle window) {
-  WindowHandle previous = IsTopLevel(g_focusWindow) ? g_focusWindow : nullptr;
-  if (IsTopLevel(window)) {
-    g_focusWindow = window;
-    window->focused = true;
-  }
-  return previous;
-}
-
-bool GetClientRect(WindowHandle window, Rect* rect) {
-  if (!IsTopLevel(window) || rect == nullptr) return false;
-  *rect = Rect{0, 0, window->clientWidth, window->clientHeight};
+  if (window->visible) return false;
+  pel_show_window_element(window->elementNumber, 1);
+  web::SetPageState("show");
   return true;
 }
 
-bool GetWindowRect(WindowHandle window, Rect* rect) {
-  if (!IsTopLevel(window) || rect == nullptr) return false;
-  const Rect insets = FrameInsets(window->style, window->exStyle);
-  *rect = Rect{window->x - insets.left, window->y - insets.top, window->x + window->clientWidth + insets.right,
-               window->y + window->clientHeight + insets.bottom};
-  return true;
-}
+void FocusSurface(WindowHandle window) { window->focused = true; }
 
-LResult DefWindowProc(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) {
-  switch (message) {
-    case WM_SYSKEYDOWN:
-      if (wParam == static_cast<WParam>(VK_F4) && (lParam & (1 << 29)) != 0) {
-        return Send(window, WM_SYSCOMMAND, SC_CLOSE, 0);
-      }
-      return 0;
-    case WM_SYSCOMMAND:
-      switch (wParam & 0xFFF0) {
-        case SC_CLOSE:
-          return Send(window, WM_CLOSE, 0, 0);
-        case SC_SCREENSAVE:
-        case SC_MONITORPOWER:
-          g_screenSaverAllowed = true;
-          return 0;
-        default:
-          return 0;
-      }
-    case WM_CLOSE:
-      DestroyWindow(window);
-      return 0;
-    default:
-      return 0;
-  }
-}
+void LeaveFullscreen(WindowHandle window) { pel_set_window_fullscreen(window->elementNumber, 0); }
 
-long ChangeDisplaySettings(const DisplayMode* mode, std::uint32_t flags) {
+long TestDisplayMode(const DisplayMode& mode) { return ModeListed(mode) ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_BADMODE; }
+
+}  // namespace
+
+bool driver::SwitchDisplayMode(const DisplayMode* mode) {
   if (mode == nullptr) {
-    // Back to the desktop's own mode: fullscreen windows leave fullscreen.
-    g_modeChanged = false;
+    g_fullscreenShown = false;
     pel_exit_fullscreen();
-    for (auto& w : TopLevels()) {
-      if (w->fullscreen) pel_set_window_fullscreen(w->elementNumber, 0);
-      w->fullscreen = false;
-    }
-    return DISP_CHANGE_SUCCESSFUL;
+    return true;
   }
-  if (!ModeListed(*mode)) return DISP_CHANGE_BADMODE;
-  if ((flags & CDS_FULLSCREEN) == 0) return DISP_CHANGE_SUCCESSFUL;
   EnsurePageEvents();
-  // The switch is made now, and its outcome is the answer.
   if (pel_request_fullscreen() == 0) {
-    g_modeChanged = false;
-    return DISP_CHANGE_FAILED;
+    g_fullscreenShown = false;
+    return false;
   }
   // Whatever the fullscreen change reported while it was being made is
   // the switch itself, not the viewer leaving it.
@@ -617,15 +412,38 @@ long ChangeDisplaySettings(const DisplayMode* mode, std::uint32_t flags) {
   pending.erase(std::remove_if(pending.begin(), pending.end(),
                                [](const PageEvent& e) { return e.type == PageEvent::Type::FullscreenLeft; }),
                 pending.end());
-  g_fullscreenMode = *mode;
-  g_modeChanged = true;
-  return DISP_CHANGE_SUCCESSFUL;
+  g_fullscreenShown = true;
+  return true;
 }
 
-int ShowCursor(bool show) {
-  g_cursorCount += show ? 1 : -1;
-  pel_show_cursor(g_cursorCount >= 0 ? 1 : 0);
-  return g_cursorCount;
+namespace {
+
+void ShowPointer(bool show) { pel_show_cursor(show ? 1 : 0); }
+void HoldScreenAwake(bool hold) { pel_hold_screen_awake(hold ? 1 : 0); }
+
+WindowDriver MakeDriver() {
+  WindowDriver d;
+  d.createSurface = CreateSurface;
+  d.destroySurface = DestroySurface;
+  d.showSurface = ShowSurface;
+  d.focusSurface = FocusSurface;
+  d.leaveFullscreen = LeaveFullscreen;
+  d.testDisplayMode = TestDisplayMode;
+  d.showPointer = ShowPointer;
+  d.holdScreenAwake = HoldScreenAwake;
+  d.tickCount = web::Now;
+  d.pumpEvents = web::PumpPageEvents;
+  d.dialogs = &web::kPageDialogs;
+  d.sound = &web::kPageSound;
+  return d;
+}
+
+}  // namespace
+
+// Made on first use, so that no static initialiser can find it empty.
+const WindowDriver& Driver() {
+  static const WindowDriver driver = MakeDriver();
+  return driver;
 }
 
 }  // namespace plat

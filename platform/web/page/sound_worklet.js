@@ -13,10 +13,10 @@
 // - chunks posted to the processor's port, their buffers transferred (every
 //   page has that, a static server's too): the processor queues them.
 // Either way, the processor reports to the main thread every kReportFrames
-// frames it plays ({played, underruns, missingFrames, queued, sounding}): the main
-// thread mixes more then. A render quantum that finds fewer frames than it
-// needs, once the mix has sounded, plays silence for the rest and counts one
-// underrun (the frames it lacked: missingFrames).
+// frames of its output ({played, underruns, missingFrames, queued,
+// sounding}): the main thread mixes more then. A render quantum that finds
+// fewer frames than it needs, once the mix has sounded, plays silence for the
+// rest and counts one underrun (the frames it lacked: missingFrames).
 //
 // The same file is loaded in the page as a plain script (index.html), where it
 // gives the main thread the ring (globalThis.pelSoundRing), and as the

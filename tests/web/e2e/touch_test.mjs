@@ -167,7 +167,14 @@ test('the dialog stays whole on the page made smaller and turned, and takes taps
     // [width, height]: a phone upright and on its side (the dialog is taller
     // than that), a tablet upright and turned back.
     for (const [width, height] of [[360, 640], [640, 300], [768, 1024], [1024, 768], [200, 200]]) {
-      await resizeAndExpectInside(page, width, height, 'dialog');
+      const at = await resizeAndExpectInside(page, width, height, 'dialog');
+      // Back on the page it was shown on, it is where it was shown, as large.
+      if (width === 1024 && height === 768) {
+        for (const side of ['left', 'top', 'right', 'bottom']) {
+          assert.ok(Math.abs(at.dialog[side] - start.dialog[side]) <= 1,
+                    `turned back, the dialog is at ${JSON.stringify(at.dialog)}, not ${JSON.stringify(start.dialog)}`);
+        }
+      }
     }
     await resizeAndExpectInside(page, 640, 300, 'dialog');
     await tapControl(page, 1009);
