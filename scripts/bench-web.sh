@@ -3,7 +3,9 @@
 # - the page's weight: wasm, JavaScript and data (and the page itself), raw
 #   and gzip-compressed (goal: at most 4.5 MB raw, 2 MB compressed), and the
 #   wasm's code and data sections;
-# - start-up on 127.0.0.1 in headless chromium: navigation to the setup dialog
+# - start-up on 127.0.0.1 in headless chromium (then in Firefox ESR and
+#   WebKitGTK: start-up, frames per second at 640x480 and the sound's
+#   underruns, Module.pelAudioStats): navigation to the setup dialog
 #   shown, and PLAY to the first frame presented (the first animation frame
 #   after the display canvas's first draw) (goal: under 1.5 s and 0.5 s);
 # - frames per second of the show in window mode at 640x480, 800x600 and
@@ -89,7 +91,11 @@ import path from 'node:path';
 
 import { launchBrowser, startServer } from 'HARNESS';
 
-const [pageDir, scenesDir, runs, root] = [process.argv[2], process.argv[3], Number(process.argv[4]), process.argv[5]];
+const [pageDir, scenesDir, runs, root, engine] = [process.argv[2], process.argv[3], Number(process.argv[4]), process.argv[5],
+                                                 process.argv[6] || 'chromium'];
+// Chromium: every figure, each beside the native one. The other engines: the
+// start-up, the 640 x 480 window's frames and the sound's underruns.
+const chromium = engine === 'chromium';
 
 // The native side of each figure, run right after the page's, so that both
 // see the same load on the shared machine.
@@ -159,10 +165,10 @@ const kProbe = () => {
 };
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const browser = await launchBrowser();
+const browser = await launchBrowser({ engine });
 const server = await startServer(pageDir);
 try {
-  await browser.context.addInitScript(kProbe);
+  await browser.addInitScript(kProbe);
   const dialogTimes = [];
   const playTimes = [];
   for (let run = 0; run < runs; ++run) {
@@ -175,12 +181,12 @@ try {
     playTimes.push(p.firstFrame - p.play);
     await page.close();
   }
-  console.log(`navigation to the dialog shown: median ${median(dialogTimes).toFixed(0)} ms ` +
+  console.log(`${engine}: navigation to the dialog shown: median ${median(dialogTimes).toFixed(0)} ms ` +
               `(${dialogTimes.map((t) => t.toFixed(0)).join(', ')}) (goal: under 1500)`);
-  console.log(`PLAY to the first frame: median ${median(playTimes).toFixed(0)} ms ` +
+  console.log(`${engine}: PLAY to the first frame: median ${median(playTimes).toFixed(0)} ms ` +
               `(${playTimes.map((t) => t.toFixed(0)).join(', ')}) (goal: under 500)`);
 
-  const sizes = { '640x480': null, '800x600': 1003, '1152x864': 1012 };
+  const sizes = chromium ? { '640x480': null, '800x600': 1003, '1152x864': 1012 } : { '640x480': null };
   for (const [size, button] of Object.entries(sizes)) {
     const page = await browser.open(server.url, { width: 1280, height: 960 });
     await page.waitFor(() => window.peloramaProbe.dialog !== null);
@@ -189,19 +195,25 @@ try {
     await page.click('.pel-dialog .pel-control[data-id="1"]');
     await page.waitFor(() => document.body.dataset.state === 'ended', undefined, { timeout: 120_000 });
     const p = await page.evaluate(() => ({ ...window.peloramaProbe, memory: undefined,
-                                           heap: window.peloramaProbe.memory && window.peloramaProbe.memory.buffer.byteLength }));
+                                           heap: window.peloramaProbe.memory && window.peloramaProbe.memory.buffer.byteLength,
+                                           sound: window.Module && Module.pelAudioStats ? { ...Module.pelAudioStats } : null }));
     const from = p.firstFrame + 1000;
     const frames = p.frames.filter((t) => t >= from && t < from + 10_000);
     const gaps = frames.slice(1).map((t, i) => t - frames[i]).sort((a, b) => a - b);
     const fps = (frames.length - 1) / ((frames[frames.length - 1] - frames[0]) / 1000);
-    console.log(`${size} page (drawn ${p.canvas}): ${fps.toFixed(1)} frames per second over 10 s; between frames ` +
+    console.log(`${engine} ${size} page (drawn ${p.canvas}): ${fps.toFixed(1)} frames per second over 10 s; between frames ` +
                 `median ${median(gaps).toFixed(1)} ms, 95th ${gaps[Math.floor(gaps.length * 0.95)].toFixed(1)} ms, ` +
                 `max ${gaps[gaps.length - 1].toFixed(1)} ms; wasm heap at the end ${(p.heap / 1048576).toFixed(1)} MiB`);
+    const sound = p.sound;
+    console.log(`${engine} ${size} sound: ` + (sound
+      ? `${sound.output}, ${sound.underruns} underruns (${sound.missingFrames} frames missing) in ${sound.played} played, ` +
+        `fewest queued ${sound.lowestQueued}, longest wait ${Math.round(sound.longestWaitMs)} ms`
+      : 'no figures (Module.pelAudioStats)'));
     await page.close();
-    console.log(`${size} native (Xvfb, llvmpipe): ${nativePace(size)}`);
+    if (chromium) console.log(`${size} native (Xvfb, llvmpipe): ${nativePace(size)}`);
   }
 
-  for (const size of ['640x480', '800x600', '1152x864']) {
+  for (const size of chromium ? ['640x480', '800x600', '1152x864'] : []) {
     const scenes = await startServer(scenesDir);
     const [w, h] = size.split('x').map(Number);
     const page = await browser.open(`${scenes.url}gl_scenes.html?bench=${size}&frames=600`, { width: w + 20, height: h + 20 });
@@ -216,5 +228,13 @@ try {
 }
 EOF
 sed -i "s|'HARNESS'|'$root/tests/web/harness/harness.mjs'|" "$bench_js"
-NODE_OPTIONS= node "$bench_js" "$page_dir" "$scenes_page" "$runs" "$root"
+NODE_OPTIONS= node "$bench_js" "$page_dir" "$scenes_page" "$runs" "$root" chromium
+# The same page in Firefox ESR and WebKitGTK, windowed on an Xvfb of their own
+# (software GL, llvmpipe, where chromium's is SwiftShader), one after another.
+for engine in firefox webkit; do
+  echo
+  echo "== the page in $engine (load average now: $(cut -d' ' -f1-3 /proc/loadavg))"
+  NODE_OPTIONS= node "$bench_js" "$page_dir" "$scenes_page" "$runs" "$root" "$engine" ||
+    echo "bench-web: $engine failed"
+done
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) CPUs"
