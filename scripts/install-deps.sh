@@ -43,6 +43,12 @@ fi
 # their own, which Debian's would conflict with).
 if [ "${1:-}" = "--web" ]; then
   packages+=(emscripten nodejs chromium dpkg-dev autoconf automake libtool gettext zip)
+  # Firefox ESR and WebKitGTK (its WebDriver and MiniBrowser, its sound through
+  # GStreamer to PulseAudio), each windowed on an Xvfb of the test's own, with
+  # a PulseAudio of the test's own (its null sink recorded by parec), and the
+  # X screen's frames grabbed by ffmpeg.
+  packages+=(firefox-esr webkit2gtk-driver gstreamer1.0-pulseaudio gstreamer1.0-plugins-good pulseaudio
+             pulseaudio-utils xvfb ffmpeg)
   command -v npm >/dev/null || packages+=(npm)
 fi
 

@@ -46,6 +46,12 @@ EM_JS(void, pel_gl_context_made, (), {
 RenderContext CreateGLContext(DeviceContext dc) {
   if (dc == nullptr || dc->window == nullptr || dc->pixelFormat == 0) return nullptr;
   const PixelFormatDescriptor& d = dc->pixelFormatDescriptor;
+  // A browser with WebGL turned off may have no WebGL types at all (WebKit):
+  // emscripten's context creation would throw on their names, so ask first.
+  if (!EM_ASM_INT({ return typeof WebGLRenderingContext !== 'undefined' ? 1 : 0; })) {
+    std::fprintf(stderr, "pelorama: this browser offers no WebGL\n");
+    return nullptr;
+  }
   EmscriptenWebGLContextAttributes attributes;
   emscripten_webgl_init_context_attributes(&attributes);
   attributes.alpha = EM_FALSE;

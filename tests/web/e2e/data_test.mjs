@@ -16,7 +16,7 @@ import { after, before, test } from 'node:test';
 import { launchBrowser } from '../harness/harness.mjs';
 import {
   displayWindow, expectLogs, holdEscapeUntilEnd, kBinDir, kLog, openShow, recordBoxes, saveShot, waitForDialog,
-  waitForDisplayWindow, waitForEnd, waitForMessageBox, watchFrames,
+  waitForDisplayWindow, waitForEnd, waitForMessageBox, watchFrames, chromiumOnly,
 } from './show_page.mjs';
 
 let browser;
@@ -39,7 +39,9 @@ async function playWith(overrides) {
 
 for (const name of ['kafelki.jpg', 'end.jpg', 'a.jpg', '1.jpg', '2.jpg', '3.jpg', 'soundtrack.halvo']) {
   for (const how of ['missing', 'damaged']) {
-    test(`${name} ${how}: "Can't load texture or music.", both error lines`, async () => {
+    // The tunnel's picture missing in every engine, the rest in chromium alone.
+    const options = name === 'kafelki.jpg' && how === 'missing' ? {} : chromiumOnly;
+    test(`${name} ${how}: "Can't load texture or music.", both error lines`, options, async () => {
       const show = await playWith({ [name]: how === 'missing' ? null : damaged(name) });
       const { page } = show;
       try {
@@ -89,7 +91,7 @@ function tone(args) {
 
 for (const [format, args] of Object.entries(kSoundFormats)) {
   test(`soundtrack.halvo as ${format}: the show plays with it, no box, both logs as for the show's own data`,
-       async () => {
+       chromiumOnly, async () => {
     const show = await openShow(browser, { overrides: { 'soundtrack.halvo': tone(args) } });
     const { page } = show;
     try {
@@ -112,7 +114,7 @@ for (const [format, args] of Object.entries(kSoundFormats)) {
 
 for (const name of ['1.lwo', 'redmetal.jpg']) {
   for (const how of ['missing', 'damaged']) {
-    test(`${name} ${how}: the show runs without it`, async () => {
+    test(`${name} ${how}: the show runs without it`, chromiumOnly, async () => {
       const show = await playWith({ [name]: how === 'missing' ? null : damaged(name) });
       const { page } = show;
       try {
@@ -138,10 +140,10 @@ for (const name of ['1.lwo', 'redmetal.jpg']) {
 }
 
 test('no audio context: "Can\'t initialize device", answered with Escape; the show runs silently to its end',
-     async () => {
+     chromiumOnly, async () => {
   const silent = await launchBrowser();
   try {
-    await silent.context.addInitScript(() => {
+    await silent.addInitScript(() => {
       delete window.AudioContext;
       delete window.webkitAudioContext;
     });
@@ -156,12 +158,12 @@ test('no audio context: "Can\'t initialize device", answered with Escape; the sh
       await saveShot('box-no-audio.png', await page.screenshot());
       // Escape answers the box, and is the box's: held on while the show
       // starts, it does not end the show, which runs to its end picture.
-      await page.raw.keyboard.down('Escape');
+      await page.keyDown('Escape');
       await page.waitFor(() => !document.querySelector('dialog.pel-message-box'));
       await waitForDisplayWindow(page);
       const scenes = [];
       await watchFrames(page, (frame, scene) => scenes.push(scene), { until: () => scenes.includes('tunnel') });
-      await page.raw.keyboard.up('Escape');
+      await page.keyUp('Escape');
       await watchFrames(page, (frame, scene) => scenes.push(scene));
       const end = await waitForEnd(page);
       assert.ok(scenes.includes('tunnel') && scenes.includes('end'), `the show was not whole: ${[...new Set(scenes)]}`);
@@ -172,5 +174,36 @@ test('no audio context: "Can\'t initialize device", answered with Escape; the sh
     }
   } finally {
     await silent.close();
+  }
+});
+
+// The browser offers no WebGL (switched off as a viewer or an administrator
+// can: chromium --disable-webgl, Firefox's webgl.disabled, WebKit's
+// enable-webgl setting): the program's own box, after its window is closed,
+// and the logs of a window that failed.
+test('no WebGL: "Can\'t Create A GL Rendering Context.", the window closed before the box, both logs', async () => {
+  const blind = await launchBrowser({ webgl: false });
+  try {
+    const show = await openShow(blind);
+    const { page } = show;
+    try {
+      assert.equal(await page.evaluate(() => !!document.createElement('canvas').getContext('webgl')), false,
+                   'the page still has WebGL');
+      await waitForDialog(page);
+      await page.press('Enter');
+      const box = await waitForMessageBox(page);
+      assert.deepEqual([box.caption, box.text, box.buttons], ['ERROR', "Can't Create A GL Rendering Context.", ['OK']],
+                       `the box; console:\n${page.consoleText()}`);
+      assert.match(box.icon, /pel-icon-exclamation/);
+      assert.equal(await displayWindow(page), null, 'the display window is still there under the box');
+      await saveShot('box-no-webgl.png', await page.screenshot());
+      await page.press('Enter');
+      const end = await waitForEnd(page);
+      expectLogs(end, kLog.initStart, `${kLog.errorStart}--  ERROR: Window error\n`, 'no WebGL');
+    } finally {
+      await show.close();
+    }
+  } finally {
+    await blind.close();
   }
 });

@@ -9,7 +9,7 @@ import { after, before, test } from 'node:test';
 import { launchBrowser } from '../harness/harness.mjs';
 import {
   buttonStates, clickControl, displayWindow, expectLogs, holdEscapeUntilEnd, kControls, kDialogUnits, kLog, openShow, saveShot,
-  waitForButtons, waitForDialog, waitForDisplayWindow, waitForEnd, waitForFocus,
+  waitForButtons, waitForDialog, waitForDisplayWindow, waitForEnd, waitForFocus, chromiumOnly,
 } from './show_page.mjs';
 
 let browser;
@@ -98,7 +98,7 @@ test('the dialog shows its 17 controls at the template rectangles, in pixels fro
   }
 });
 
-test('on a 640 x 480 page the dialog is moved to stay whole', async () => {
+test('on a 640 x 480 page the dialog is moved to stay whole', chromiumOnly, async () => {
   const show = await openShow(browser, { width: 640, height: 480 });
   try {
     await waitForDialog(show.page);
@@ -109,7 +109,8 @@ test('on a 640 x 480 page the dialog is moved to stay whole', async () => {
   }
 });
 
-test('Tab, Shift+Tab, Space and the arrows move and mark as on the desktop; Enter on a radio button plays', async () => {
+test('Tab, Shift+Tab, Space and the arrows move and mark as on the desktop; Enter on a radio button plays', chromiumOnly,
+     async () => {
   const show = await openShow(browser);
   const { page } = show;
   try {
@@ -144,7 +145,7 @@ test('Tab, Shift+Tab, Space and the arrows move and mark as on the desktop; Ente
     await waitForButtons(page, Object.fromEntries([...six.map((id) => [id, { disabled: true }]),
                                                    [1007, { checked: true }], [1033, { checked: false }]]),
                          '"window"');
-    await page.raw.click('.pel-dialog .pel-control[data-id="1008"]', { force: true });
+    await page.click('.pel-dialog .pel-control[data-id="1008"]', { force: true });
     await page.press('ArrowUp');
     await waitForFocus(page, 1033, 'ArrowUp from "window"');
     await waitForButtons(page, Object.fromEntries([...six.map((id) => [id, { disabled: false }]),
@@ -169,14 +170,16 @@ test('Tab, Shift+Tab, Space and the arrows move and mark as on the desktop; Ente
 
 // The settings change only by the buttons' commands: the marks that
 // WM_INITDIALOG sets (800 x 600, "16") send none.
-for (const [name, clicks, want] of [
-  ['untouched, Enter plays 640 x 480 fullscreen', [], { width: 640, height: 480, fullscreen: true }],
-  ['a click on the checked "800&&600" plays 800 x 600', [1003], { width: 800, height: 600, fullscreen: true }],
-  ['"window" plays a framed 640 x 480 window', [1007], { width: 640, height: 480, fullscreen: false }],
+// "window" in every engine, the rest in chromium alone.
+for (const [name, clicks, want, options] of [
+  ['untouched, Enter plays 640 x 480 fullscreen', [], { width: 640, height: 480, fullscreen: true }, chromiumOnly],
+  ['a click on the checked "800&&600" plays 800 x 600', [1003], { width: 800, height: 600, fullscreen: true },
+   chromiumOnly],
+  ['"window" plays a framed 640 x 480 window', [1007], { width: 640, height: 480, fullscreen: false }, {}],
   ['"1024&&864" then "window" plays a framed 1024 x 768 window', [1004, 1007],
-   { width: 1024, height: 768, fullscreen: false }],
+   { width: 1024, height: 768, fullscreen: false }, chromiumOnly],
 ]) {
-  test(`the dialog's choice reaches the show: ${name}`, async () => {
+  test(`the dialog's choice reaches the show: ${name}`, options, async () => {
     const show = await openShow(browser, { width: 1280, height: 1024 });
     const { page } = show;
     try {

@@ -19,13 +19,16 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { launchBrowser, soundRecording } from '../harness/harness.mjs';
+import { promises as fs } from 'node:fs';
+import path from 'node:path';
+
+import { kEngine, launchBrowser, recordSink, soundRecording, wavBytes } from '../harness/harness.mjs';
 import {
   countFrames, frameCounts, recordedShow, showTimes, soundMatch, watchTimeline,
 } from './listen_page.mjs';
 import {
-  clickControl, expectLogs, holdEscapeUntilEnd, kLog, openShow, waitForButtons, waitForDialog, waitForDisplayWindow, waitForEnd,
-  waitForMessageBox,
+  clickControl, expectLogs, holdEscapeUntilEnd, kLog, kShotsDir, openShow, waitForButtons, waitForDialog,
+  waitForDisplayWindow, waitForEnd, waitForMessageBox, chromiumOnly,
 } from './show_page.mjs';
 
 let browser;
@@ -137,7 +140,7 @@ async function wholeTimeline(timeline) {
 
 test('Enter plays the show: its sound from the first second to the end, at its pitch and speed, then ' +
      'silence; it ends by itself near 16 s, the end picture from its 14th second; frames at the display\'s pace',
-     async () => {
+     chromiumOnly, async () => {
   const show = await openShow(browser, { width: 1024, height: 768 });
   const { page } = show;
   try {
@@ -188,7 +191,7 @@ test('Enter plays the show: its sound from the first second to the end, at its p
   }
 });
 
-test('a click on PLAY starts the sound with the show; Escape ends it early and the sound with it', async () => {
+test('a click on PLAY starts the sound with the show; Escape ends it early and the sound with it', chromiumOnly, async () => {
   const show = await openShow(browser, { width: 1024, height: 768 });
   const { page } = show;
   try {
@@ -208,7 +211,7 @@ test('a click on PLAY starts the sound with the show; Escape ends it early and t
   }
 });
 
-test('the close control of the show\'s window ends the sound with the show', async () => {
+test('the close control of the show\'s window ends the sound with the show', chromiumOnly, async () => {
   const show = await openShow(browser, { width: 1024, height: 768 });
   const { page } = show;
   try {
@@ -233,7 +236,7 @@ test('the close control of the show\'s window ends the sound with the show', asy
 // Leaving the page: the browser fires pagehide (and a page kept for going
 // back stays alive); the sound stops with it, and the program, told its
 // window was closed, ends.
-test('leaving the page stops the sound and ends the program', async () => {
+test('leaving the page stops the sound and ends the program', chromiumOnly, async () => {
   const show = await openShow(browser);
   const { page } = show;
   try {
@@ -258,7 +261,7 @@ test('leaving the page stops the sound and ends the program', async () => {
 // The soundtrack missing: the output was opened and started (the context the
 // press made runs), then the show cannot start: the box, and the program
 // ends. Nothing was heard, and the context is closed with the program.
-test('an error box ends the program and its audio output with it', async () => {
+test('an error box ends the program and its audio output with it', chromiumOnly, async () => {
   const show = await openShow(browser, { overrides: { 'soundtrack.halvo': null } });
   const { page } = show;
   try {
@@ -287,7 +290,7 @@ test('an error box ends the program and its audio output with it', async () => {
 // keeps it suspended) is resumed by the viewer's next tap on a touch screen,
 // whose press (pointerdown) is no gesture there: its pointerup, touchend and
 // click are.
-test('a context the browser holds back plays from the viewer\'s next tap', async () => {
+test('a context the browser holds back plays from the viewer\'s next tap', chromiumOnly, async () => {
   const touching = await launchBrowser({ autoplay: false, touch: true });
   try {
     const show = await openShow(touching);
@@ -302,5 +305,54 @@ test('a context the browser holds back plays from the viewer\'s next tap', async
     }
   } finally {
     await touching.close();
+  }
+});
+
+// In Firefox and WebKit (chromium has the cases above): Enter plays the show
+// and its sound, heard from the show's window to its end and silent after,
+// both as the page's tap records it and as the sound server plays it (its
+// null sink's monitor); the audio context was started inside the press.
+// Times are the page's own (when it showed the window and the end): the
+// X screen's frames are too far behind here to time the show by.
+test('Enter plays the show with its sound, from the window to the end, and silence after (tap and sound server)',
+     { skip: kEngine === 'chromium' && 'chromium: the cases above' }, async () => {
+  const show = await openShow(browser, { width: 1024, height: 768 });
+  const { page } = show;
+  try {
+    await waitForDialog(page);
+    const sink = await recordSink();
+    let sinkSound;
+    try {
+      await page.press('Enter');
+      await waitForDisplayWindow(page);
+      const end = await waitForEnd(page);
+      expectLogs(end, kLog.initStart + kLog.initRenderer + kLog.initEnd, kLog.errorStart + kLog.errorEnd, 'the show');
+      assert.equal(end.outcome, 'ended');
+      const times = await stateTimes(page);
+      await waitForQuiet(page, times.ended, 2.5);
+      // The sink's recording runs on past the silence that is listened to.
+      await sink.waitUntil(times.ended + 3_500);
+      sinkSound = await sink.stop();
+      const sound = await expectShowSound(page, `listen-${kEngine}`, { from: times.show, end: times.ended });
+      expectStartedInPress(sound, 'keydown');
+      // The sound server heard the same, on the wall clock from its start.
+      const from = Math.max(0, Math.round(((times.show - 500 - sinkSound.startedAt) / 1000) * sinkSound.rate));
+      const samples = sinkSound.frames.subarray(from * 2);
+      const wav = path.join(kShotsDir, `listen-${kEngine}-sink.wav`);
+      await fs.writeFile(wav, wavBytes(sinkSound.rate, 2, samples));
+      const showSeconds = (times.ended - times.show) / 1000;
+      const run = soundMatch(wav, [
+        '--max-start', '3', '--sound-seconds', (showSeconds - 0.2).toFixed(2),
+        '--silence-after', (showSeconds + 1.3).toFixed(2), '--silence-seconds', '1.5', '--max-bad-seconds', '2',
+      ]);
+      const summary = `the sound server's recording (${(samples.length / 2 / sinkSound.rate).toFixed(2)} s, ` +
+          `the window at 0.50 s, the end at ${(showSeconds + 0.5).toFixed(2)} s): sound_match exit ${run.status}:\n${run.report}`;
+      console.log(summary.split('\n').map((l) => `# ${l}`).join('\n'));
+      assert.equal(run.status, 0, summary);
+    } finally {
+      if (!sinkSound) await sink.stop().catch(() => {});
+    }
+  } finally {
+    await show.close();
   }
 });

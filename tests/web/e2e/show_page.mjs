@@ -1,6 +1,7 @@
 // show_page.mjs - what the end-to-end tests of the page share: the built page
 // (PEL_WEB_BIN_DIR: the folder with index.html, pelorama.js and data/) served
-// on 127.0.0.1, loaded in headless chromium through the harness, and waited on
+// on 127.0.0.1, loaded in the engine the harness drives (PEL_WEB_ENGINE:
+// chromium, firefox or webkit), and waited on
 // by what the page shows: its state (document.body.dataset.state), the setup
 // dialog and its controls, the message boxes, the display window's frames, and
 // after the show the two run logs, byte for byte.
@@ -8,9 +9,15 @@ import assert from 'node:assert/strict';
 import { promises as fs } from 'node:fs';
 import path from 'node:path';
 
-import { decodePng, startServer } from '../harness/harness.mjs';
+import { decodePng, kEngine, startServer } from '../harness/harness.mjs';
+
+export { kEngine };
 
 export const kBinDir = process.env.PEL_WEB_BIN_DIR || '';
+
+// The cases that run in chromium alone: a test's options in the other engines
+// skip it, with the reason.
+export const chromiumOnly = { skip: kEngine !== 'chromium' && `in chromium alone (this run: ${kEngine})` };
 
 // Screenshots are kept here for a person to look at beside the native run's.
 export const kShotsDir = process.env.PEL_WEB_SHOTS_DIR || path.join(process.cwd(), 'e2e-shots');
@@ -281,24 +288,45 @@ export async function watchFrames(page, see, { until = () => false, limit = 120_
     return { x: r.left, y: r.top, width: r.width, height: r.height, pageWidth: window.innerWidth };
   });
   if (!rect) return;
-  const cdp = await page.raw.context().newCDPSession(page.raw);
+  // When the show's window went (ms since 1970): the frames taken after it
+  // are the page's, not the show's.
+  await page.evaluate(() => {
+    window.pelShowLeftAt = null;
+    new MutationObserver((changes, observer) => {
+      if (document.body.dataset.state === 'show') return;
+      window.pelShowLeftAt = performance.timeOrigin + performance.now();
+      observer.disconnect();
+    }).observe(document.body, { attributes: true, attributeFilter: ['data-state'] });
+  });
+  let cut = Infinity;
   const pending = [];
   let wake = null;
-  cdp.on('Page.screencastFrame', ({ data, sessionId }) => {
-    cdp.send('Page.screencastFrameAck', { sessionId }).catch(() => {});
-    pending.push(Buffer.from(data, 'base64'));
-    if (pending.length > 8) pending.shift();  // behind: the newest frames count
+  const screen = page.watchScreen((shot) => {
+    pending.push(shot);
+    // Behind: the newest frames count. Chromium's screencast sends a frame
+    // for each the page composes; the X screen's frames (other engines) come
+    // ten a second, and each counts, however late it comes.
+    if (pending.length > (shot.grabbed ? 200 : 8)) pending.shift();
     if (wake) wake();
   });
-  await cdp.send('Page.startScreencast', { format: 'png', maxWidth: 640, maxHeight: 640, everyNthFrame: 1 });
   const start = Date.now();
+  let settled = false;
   try {
     for (;;) {
       if (until()) return;
       if (Date.now() - start > limit) assert.fail(`the show was still running after ${limit} ms`);
       if (pending.length === 0) {
         const state = await page.evaluate(() => document.body.dataset.state).catch(() => 'gone');
-        if (state !== 'show') return;
+        if (state !== 'show') {
+          // The frames shown up to the window's end, however far behind
+          // their taking is.
+          if (settled) return;
+          settled = true;
+          const left = await page.evaluate(() => window.pelShowLeftAt).catch(() => null);
+          if (left) cut = left;
+          await screen.settle(left || Date.now());
+          continue;
+        }
         // A new frame, or a look at the page's state again.
         await new Promise((resolve) => {
           wake = resolve;
@@ -307,27 +335,33 @@ export async function watchFrames(page, see, { until = () => false, limit = 120_
         wake = null;
         continue;
       }
-      const png = pending.shift();
-      const whole = decodePng(png);
+      const shot = pending.shift();
+      if (shot.grabbed && shot.at >= cut) continue;
+      const whole = shot.rgba ? shot : decodePng(shot.png);
       const frame = crop(whole, rect, whole.width / rect.pageWidth);
-      see({ png, ...frame }, sceneOf(frame));
+      see({ get png() { return shot.png; }, ...frame }, sceneOf(frame));
     }
   } finally {
-    await cdp.send('Page.stopScreencast').catch(() => {});
-    await cdp.detach().catch(() => {});
+    await screen.stop().catch(() => {});
   }
 }
 
-// Escape held until the program has ended. The show tests the key's state
-// between frames, as the desktop's does: a press and release that both land
-// between two frames is not seen, so a person (and this test) holds it.
+// Escape pressed as a person presses it, and the program's end. The show
+// tests the key's state between frames, as the desktop's does: a press and
+// release that both land between two frames is not seen, so the key is held
+// until the program has ended or has drawn ten frames with it down. Then it
+// is let go: Firefox keeps an Escape pressed in its fullscreen for itself
+// and leaves fullscreen as it is let go, which the show takes as Escape.
 export async function holdEscapeUntilEnd(page, { timeout } = {}) {
-  await page.raw.keyboard.down('Escape');
+  const since = await swapCount(page);
+  await page.keyDown('Escape');
   try {
-    return await waitForEnd(page, { timeout });
+    await page.waitFor((n) => document.body.dataset.state === 'ended' || !window.Module || !Module.pelFrames ||
+                              Module.pelFrames.count >= n + 10, since, { timeout });
   } finally {
-    await page.raw.keyboard.up('Escape').catch(() => {});
+    await page.keyUp('Escape').catch(() => {});
   }
+  return waitForEnd(page, { timeout });
 }
 
 // Every message box the page shows from now on ({ caption, text }), kept in

@@ -14,7 +14,7 @@ import { launchBrowser } from '../harness/harness.mjs';
 import {
   clickControl, countDraws, displayWindow, expectLogs, holdEscapeUntilEnd, isFpsText, kFpsRegion, kLog, openShow,
   recordBoxes, regionStats, saveShot, setPageHidden, swapCount, waitForButtons, waitForDialog, waitForDisplayWindow,
-  waitForEnd, waitForMessageBox, waitForSwaps, watchFrames,
+  waitForEnd, waitForMessageBox, waitForSwaps, watchFrames, chromiumOnly,
 } from './show_page.mjs';
 
 let browser;
@@ -29,6 +29,7 @@ const kComplete = [kLog.initStart + kLog.initRenderer + kLog.initEnd, kLog.error
 async function watchWholeShow(page, name) {
   const scenes = [];
   const fpsAfterTunnel = [];
+  const fpsInBlack = [];
   let frames = 0;
   await watchFrames(page, (frame, scene) => {
     ++frames;
@@ -40,9 +41,10 @@ async function watchWholeShow(page, name) {
     }
     if (scenes.includes('tunnel') && (scene === 'end' || scene === 'black')) {
       fpsAfterTunnel.push(regionStats(frame, kFpsRegion, isFpsText).matching);
+      if (scene === 'black') fpsInBlack.push(fpsAfterTunnel.at(-1));
     }
   });
-  return { scenes, fpsAfterTunnel, frames };
+  return { scenes, fpsAfterTunnel, fpsInBlack, frames };
 }
 
 test('Enter plays the whole show: the tunnel, the end picture, and it ends by itself with both logs complete',
@@ -64,15 +66,18 @@ test('Enter plays the whole show: the tunnel, the end picture, and it ends by it
     const tunnel = seen.scenes.indexOf('tunnel');
     assert.ok(tunnel >= 0, `no frame showed the tunnel's tiles: scenes ${seen.scenes}`);
     assert.ok(seen.scenes.indexOf('end', tunnel) > tunnel, `no end picture after the tunnel: scenes ${seen.scenes}`);
-    // Without "Show FPS" nothing is drawn where the FPS line goes.
-    assert.ok(seen.fpsAfterTunnel.every((share) => share < 0.01),
-              `FPS-coloured pixels without the FPS line: ${seen.fpsAfterTunnel}`);
+    // Without "Show FPS" nothing is drawn where the FPS line goes: judged
+    // in the black frames of the last second (at a low frame rate a model
+    // copy may fill a frame near the end with its red, which a frame of the
+    // end picture's colours and the FPS line's could not tell apart).
+    assert.ok(seen.fpsInBlack.every((share) => share < 0.01),
+              `FPS-coloured pixels without the FPS line: ${seen.fpsInBlack}`);
   } finally {
     await show.close();
   }
 });
 
-test('"Show FPS" ticked: the FPS line is drawn at the top left', async () => {
+test('"Show FPS" ticked: the FPS line is drawn at the top left', chromiumOnly, async () => {
   const show = await openShow(browser);
   const { page } = show;
   try {
@@ -120,7 +125,7 @@ test('Escape ends the show early, before its end picture', async () => {
   }
 });
 
-test('the close control of the show\'s window ends it through the quit message, logs complete', async () => {
+test('the close control of the show\'s window ends it through the quit message, logs complete', chromiumOnly, async () => {
   const show = await openShow(browser);
   const { page } = show;
   try {
@@ -142,7 +147,7 @@ test('the close control of the show\'s window ends it through the quit message, 
 // The page hidden is the window minimised: the show draws nothing, its clock
 // runs on (the swaps go on, on a timer) and it ends by itself on the clock;
 // shown again, it draws again.
-test('the page hidden: nothing is drawn, shown again the show draws on, and hidden it ends by itself',
+test('the page hidden: nothing is drawn, shown again the show draws on, and hidden it ends by itself', chromiumOnly,
      async () => {
   const show = await openShow(browser);
   const { page } = show;
@@ -177,7 +182,7 @@ test('the page hidden: nothing is drawn, shown again the show draws on, and hidd
 
 // Escape in the browser's fullscreen is the browser's: it leaves fullscreen,
 // and the show takes that as the Escape press that ends it early.
-test('the browser leaving fullscreen ends the show early, as Escape does', async () => {
+test('the browser leaving fullscreen ends the show early, as Escape does', chromiumOnly, async () => {
   const show = await openShow(browser);
   const { page } = show;
   try {
@@ -208,7 +213,7 @@ test('the browser leaving fullscreen ends the show early, as Escape does', async
 const kJorvGl = 'The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. Use Windowed Mode Instead?';
 
 for (const answer of ['No', 'Yes']) {
-  test(`fullscreen refused: "Jorv GL" takes only Yes or No; ${answer}`, async () => {
+  test(`fullscreen refused: "Jorv GL" takes only Yes or No; ${answer}`, chromiumOnly, async () => {
     const refusing = await launchBrowser();
     try {
       await refusing.context.addInitScript(() => {

@@ -56,6 +56,33 @@
 //     await page.close()
 //   await withBrowser(async (browser) => { ... }, options)
 //       launchBrowser, the function, and close whatever happens.
+//   Engines: launchBrowser({ engine }) drives "chromium" (the default, or
+//   PEL_WEB_ENGINE), "firefox" (Debian's firefox-esr) or "webkit" (WebKitGTK's
+//   MiniBrowser), the last two windowed on an Xvfb and playing to a PulseAudio
+//   of the test's own (engines.mjs). Every page gives the calls above, and:
+//     page.engine                                its engine's name.
+//     await page.keyDown(key), page.keyUp(key)   a key held and let go.
+//     await page.click(selector, { force })      force: no check that the
+//         element takes the click (a disabled button).
+//     const screen = page.watchScreen(see)       the page's frames as the
+//         browser shows them, see({ png, at }) for each (at: ms since 1970;
+//         chromium's screencast and its timestamps, elsewhere the X screen
+//         grabbed, the pixels given too: { width, height, rgba });
+//         await screen.settle(): until what the screen showed now has been
+//         seen; await screen.stop().
+//   and every browser:
+//     browser.engine
+//     await browser.addInitScript(fn)            fn runs in every page opened
+//         after this, before the page's own scripts (webkit: put into the
+//         page's HTML by the server above, so for its pages only).
+//   launchBrowser's options for every engine: autoplay (false: the browser's
+//   own rule decides when an audio context may play), listen (the sound tap),
+//   webgl (false: the browser offers no WebGL: chromium --disable-webgl,
+//   Firefox's webgl.disabled, MiniBrowser --enable-webgl=false).
+//   recordSink() (firefox and webkit): what their sound server plays, from
+//   its null sink's monitor; await recording.stop() -> { rate, channels,
+//   frames, startedAt }.
+//
 //   decodePng(buffer) -> { width, height, rgba }
 //       The pixels of a screenshot (8-bit RGB or RGBA PNG, as chromium writes
 //       them), rows from the top, four bytes a pixel.
@@ -68,7 +95,10 @@ import zlib from 'node:zlib';
 
 import { chromium as playwrightChromium } from 'playwright-core';
 
+import { kEngines, launchFirefox, launchWebKit } from './engines.mjs';
 import { kSoundTapScript } from './sound_tap.mjs';
+
+export { kEngines, recordSink } from './engines.mjs';
 
 export { contextTimeAt, kSoundTapScript, soundRecording, wavBytes } from './sound_tap.mjs';
 
@@ -106,9 +136,38 @@ function requestedPath(root, url) {
   return { relative, full };
 }
 
+// The servers running, by origin: a browser that cannot run scripts before
+// a page's own (WebKit's WebDriver) has them put into the page's HTML.
+const kServers = new Map();
+
+export function registerInitScripts(url, scripts) {
+  let origin;
+  try {
+    origin = new URL(url).origin;
+  } catch {
+    return false;
+  }
+  const server = kServers.get(origin);
+  if (!server) return false;
+  server.initScripts = [...scripts];
+  return true;
+}
+
+// An HTML page with `scripts` first in its head.
+function withScripts(body, scripts) {
+  if (!scripts || scripts.length === 0) return body;
+  const tags = scripts.map((s) => `<script>${s.replace(/<\/script/gi, '<\\/script')}</script>`).join('');
+  const text = body.toString('utf8');
+  const head = text.search(/<head[^>]*>/i);
+  if (head < 0) return Buffer.from(tags + text, 'utf8');
+  const at = head + text.slice(head).indexOf('>') + 1;
+  return Buffer.from(text.slice(0, at) + tags + text.slice(at), 'utf8');
+}
+
 export async function startServer(folder, { overrides = {}, headers: extraHeaders = {} } = {}) {
   const root = path.resolve(folder);
   const requests = [];
+  const state = { initScripts: [] };
   const server = http.createServer(async (request, response) => {
     const target = requestedPath(root, request.url);
     const fail = (code) => {
@@ -123,9 +182,11 @@ export async function startServer(folder, { overrides = {}, headers: extraHeader
       'Cache-Control': 'no-store',
       ...extraHeaders,
     };
+    const html = headers['Content-Type'].startsWith('text/html');
     if (Object.prototype.hasOwnProperty.call(overrides, target.relative)) {
-      const body = overrides[target.relative];
+      let body = overrides[target.relative];
       if (body === null) return fail(404);
+      if (html) body = withScripts(body, state.initScripts);
       response.writeHead(200, { ...headers, 'Content-Length': body.length });
       return response.end(request.method === 'HEAD' ? undefined : body);
     }
@@ -136,6 +197,11 @@ export async function startServer(folder, { overrides = {}, headers: extraHeader
       return fail(404);
     }
     if (!stat.isFile()) return fail(404);
+    if (html && state.initScripts.length > 0) {
+      const body = withScripts(await fs.readFile(target.full), state.initScripts);
+      response.writeHead(200, { ...headers, 'Content-Length': body.length });
+      return response.end(request.method === 'HEAD' ? undefined : body);
+    }
     response.writeHead(200, { ...headers, 'Content-Length': stat.size });
     if (request.method === 'HEAD') return response.end();
     createReadStream(target.full).pipe(response);
@@ -145,12 +211,15 @@ export async function startServer(folder, { overrides = {}, headers: extraHeader
     server.listen(0, '127.0.0.1', resolve);
   });
   const { port } = server.address();
+  const origin = `http://127.0.0.1:${port}`;
+  kServers.set(origin, state);
   return {
-    url: `http://127.0.0.1:${port}/`,
+    url: `${origin}/`,
     port,
     requests,
     close: () =>
       new Promise((resolve) => {
+        kServers.delete(origin);
         server.closeAllConnections?.();
         server.close(() => resolve());
       }),
@@ -257,9 +326,40 @@ function wrapPage(raw, { quiet = false } = {}) {
         raw.on('console', listener);
       });
     },
+    engine: 'chromium',
     evaluate,
     press: (key) => raw.keyboard.press(key),
-    click: (selector) => raw.click(selector),
+    keyDown: (key) => raw.keyboard.down(key),
+    keyUp: (key) => raw.keyboard.up(key),
+    click: (selector, { force = false } = {}) => raw.click(selector, force ? { force: true } : {}),
+    // The page's frames as chromium composes them (its screencast), each with
+    // chromium's own time stamp of it.
+    watchScreen(see, { maxWidth = 640, maxHeight = 640 } = {}) {
+      let working = Promise.resolve();
+      let failure = null;
+      const started = raw.context().newCDPSession(raw).then(async (cdp) => {
+        cdp.on('Page.screencastFrame', ({ data, metadata, sessionId }) => {
+          cdp.send('Page.screencastFrameAck', { sessionId }).catch(() => {});
+          const frame = { png: Buffer.from(data, 'base64'), at: metadata.timestamp * 1000 };
+          working = working.then(() => see(frame)).catch((error) => { failure = failure || error; });
+        });
+        await cdp.send('Page.startScreencast', { format: 'png', maxWidth, maxHeight, everyNthFrame: 1 });
+        return cdp;
+      });
+      return {
+        started,
+        // Chromium's screencast is not behind the page by more than a frame.
+        settle: async () => { await started; await working; },
+        grabbed: false,
+        async stop() {
+          const cdp = await started;
+          await cdp.send('Page.stopScreencast').catch(() => {});
+          await working;
+          await cdp.detach().catch(() => {});
+          if (failure) throw failure;
+        },
+      };
+    },
     async screenshot(file, { selector } = {}) {
       const target = selector ? raw.locator(selector) : raw;
       const png = await target.screenshot({ type: 'png' });
@@ -289,7 +389,21 @@ function wrapPage(raw, { quiet = false } = {}) {
   return page;
 }
 
-export async function launchBrowser({ args = [], chromium, autoplay = true, listen = false, touch = false } = {}) {
+// The engine the tests run in when they name none: PEL_WEB_ENGINE, or chromium.
+export const kEngine = process.env.PEL_WEB_ENGINE || 'chromium';
+if (!kEngines.includes(kEngine)) throw new Error(`harness: PEL_WEB_ENGINE names no engine of ${kEngines}: ${kEngine}`);
+
+export async function launchBrowser({ engine = kEngine, args = [], chromium, autoplay = true, listen = false,
+                                      touch = false, webgl = true, ...rest } = {}) {
+  if (engine === 'firefox' || engine === 'webkit') {
+    const browser = engine === 'firefox'
+      ? await launchFirefox({ autoplay, webgl, ...rest })
+      : await launchWebKit({ webgl, args, registerInitScripts, ...rest });
+    if (listen) browser.addInitScript(kSoundTapScript);
+    return browser;
+  }
+  if (engine !== 'chromium') throw new Error(`harness: no engine "${engine}"`);
+  if (!webgl) args = ['--disable-webgl', ...args];
   const profile = await fs.mkdtemp(path.join(os.tmpdir(), 'pel-chromium-'));
   const switches = kChromiumSwitches.filter((s) => autoplay || s !== kAutoplaySwitch);
   // A persistent context is the one way to give the browser a profile folder
@@ -305,7 +419,9 @@ export async function launchBrowser({ args = [], chromium, autoplay = true, list
   if (listen) await context.addInitScript(kSoundTapScript);
   const pages = [];
   return {
+    engine: 'chromium',
     context,
+    addInitScript: (script) => context.addInitScript(script),
     async open(url, { width = 1024, height = 768, timeout = kDefaultTimeout } = {}) {
       const raw = await context.newPage();
       await raw.setViewportSize({ width, height });
