@@ -49,8 +49,7 @@ bool MessageQueue::Peek(Message* message, WindowHandle window, std::uint32_t fir
                         std::uint32_t now) {
   for (auto it = posted_.begin(); it != posted_.end(); ++it) {
     if (!Matches(*it, window, first, last)) continue;
-    *message = *it;
-    message->time = now;
+    *message = *it;  // with the time it was posted at
     if (remove) posted_.erase(it);
     return true;
   }

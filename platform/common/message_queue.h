@@ -31,7 +31,8 @@ class MessageQueue {
   // WM_TIMER for the first timer that is due. A timer's tick is made once,
   // however many periods have passed, and its next tick falls due at the next
   // tick of its schedule after `now`. `window` null and `first` = `last` = 0 take any
-  // message. With `remove` false the message stays.
+  // message. With `remove` false the message stays. A posted message keeps the
+  // time it was posted with; WM_QUIT and WM_TIMER carry `now`.
   bool Peek(Message* message, WindowHandle window, std::uint32_t first, std::uint32_t last, bool remove,
             std::uint32_t now);
 

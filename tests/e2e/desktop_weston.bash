@@ -38,6 +38,11 @@ weston_start() {
     [ $SECONDS -ge $deadline ] && e2e_fail "weston did not come up: $(cat "$E2E_TMP/weston.log")"
     sleep 0.1
   done
+  # Weston's window has the X server's keyboard from here on, once: it hands
+  # keys to the window it has activated, and a change of the X focus later
+  # (as a new window maps) would make it forget which.
+  DISPLAY="$WESTON_SCREEN" xdotool windowfocus --sync "$WESTON_WINDOW" 2>/dev/null ||
+    DISPLAY="$WESTON_SCREEN" xdotool windowfocus "$WESTON_WINDOW"
   export WAYLAND_DISPLAY=wayland-pelorama
   export DISPLAY="$xwayland"
   # Weston starts XWayland at its first client; a desktop session has it up
@@ -65,13 +70,10 @@ weston_start() {
 weston_shot() { DISPLAY="$WESTON_SCREEN" import -window "$WESTON_WINDOW" "$1" 2>/dev/null; }
 
 # weston_key KEY... / weston_key_down KEY / weston_key_up KEY: keys typed into
-# weston, which hands them to the window it has given the keyboard to.
-weston_focus() {
-  DISPLAY="$WESTON_SCREEN" xdotool windowfocus --sync "$WESTON_WINDOW" 2>/dev/null ||
-    DISPLAY="$WESTON_SCREEN" xdotool windowfocus "$WESTON_WINDOW"
-}
-weston_key() { weston_focus; DISPLAY="$WESTON_SCREEN" xdotool key --clearmodifiers "$@"; }
-weston_key_down() { weston_focus; DISPLAY="$WESTON_SCREEN" xdotool keydown "$1"; }
+# weston (its window holds the X keyboard, see weston_start), which hands them
+# to the window it has given the keyboard to.
+weston_key() { DISPLAY="$WESTON_SCREEN" xdotool key --clearmodifiers "$@"; }
+weston_key_down() { DISPLAY="$WESTON_SCREEN" xdotool keydown "$1"; }
 weston_key_up() { DISPLAY="$WESTON_SCREEN" xdotool keyup "$1" 2>/dev/null; }
 
 # weston_click X Y: a click at that point of weston's output. Weston moves its
@@ -143,6 +145,8 @@ weston_dialog_enter() {
     done
     echo "Enter left the dialog on the screen for 30 s; pressing it again" >&2
   done
+  # Where the program waits, for whoever reads the failure.
+  command -v gdb >/dev/null && gdb -batch -p "$SHOW_PID" -ex "thread apply all bt" >"$E2E_TMP/program-stack.txt" 2>&1
   weston_fail "Enter in the setup dialog did not press PLAY"
 }
 

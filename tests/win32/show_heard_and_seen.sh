@@ -210,13 +210,14 @@ within "$(calc "$last - $black_hi")" "$(calc "$last - $black_lo")" 0.6 "$(calc "
   e2e_fail "the last frame came $(calc "$last - $black_lo") s after the end picture went, not one clock second"
 
 # The show ends by itself: the last frame fifteen ticks after the tunnel's
-# first, 15-16 s after the first frame (14.5 when the set-up took longer than
-# a second: the clock started before it).
+# first, 15-16 s after the first frame, less the time the set-up took past
+# the window's first second (the clock starts with the window): 14 s at the
+# least for a set-up of up to two seconds, as a loaded two-core machine takes.
 echo "end: the last frame $(calc "$last - $first") s after the first, $(calc "$last - $tunnel_hi") to $(calc "$last - $tunnel_lo") s after the tunnel; the process ended $(calc "$exited - $last") s after the last frame"
 within "$(calc "$last - $tunnel_hi")" "$(calc "$last - $tunnel_lo")" "$(since_tunnel 14.6)" "$(calc "15.5 + $stall")" ||
   e2e_fail "the last frame came $(calc "$last - $tunnel_hi") s after the tunnel, not 15 clock seconds"
-holds "$last - $first >= 14.5 && $last - $first <= 16.5 + $stall" ||
-  e2e_fail "the show's frames lasted $(calc "$last - $first") s, not 15-16 s"
+holds "$last - $first >= 14 && $last - $first <= 16.5 + $stall" ||
+  e2e_fail "the show's frames lasted $(calc "$last - $first") s, not 14-16.5 s"
 # Without a window manager Wine waits 2 s for one at the close.
 holds "$exited - $last <= 4" || e2e_fail "the process ended $(calc "$exited - $last") s after the show's last frame"
 
