@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs every test: installs what is missing, builds, then ctest (unit, GL and
-# end-to-end tests; the end-to-end ones start their own virtual displays).
+# end-to-end tests; the end-to-end ones start their own virtual displays, and
+# a window manager or a Wayland compositor where a test runs under one).
 # Then the 32-bit Windows build and its tests under Wine: the model's unit
 # tests cross-built, and the real pelorama.exe end to end. Then the browser
-# build and its tests in headless Chromium: the GL layer against the native
-# GL, and the real page end to end.
+# build and its tests: the GL layer against the native GL in headless
+# Chromium, and the real page end to end in Chromium, Firefox ESR and WebKitGTK.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
