@@ -38,25 +38,5 @@ e2e_expect_file Initialization.txt "$E2E_INIT_START$E2E_INIT_RENDERER$E2E_INIT_E
 e2e_expect_file error.txt "$E2E_ERROR_START$E2E_ERROR_END"
 echo "fullscreen: scaled with its aspect kept, ended by itself"
 
-# "window": a 640 x 480 show with a title bar above it; Escape ends it early.
-e2e_workdir
-e2e_start_show
-weston_wait_dialog
-weston_click_dialog window
-weston_click_control play
-weston_wait_window 60 || weston_fail "no show window came in the dialog's place"
-# Its first frames are black: the window's frame is what stands out then. Once
-# the show is lit the whole window does.
-weston_wait_shown "c > 0.2" 30 || weston_fail "the show in its window was never lit"
-weston_wait_window 10
-w="$WIN_W" h="$WIN_H"
-((w >= 640 && w <= 680 && h >= 480 + 20 && h <= 480 + 80)) ||
-  weston_fail "the show's window with its frame is $w x $h: expected 640 x 480 under a title bar"
-weston_key_down Escape
-e2e_wait_exit 8 "Escape did not end the show (its clock would after 16 s)"
-weston_key_up Escape
-[ "$SHOW_STATUS" = "0" ] || weston_fail "exit status $SHOW_STATUS"
-e2e_expect_file Initialization.txt "$E2E_INIT_START$E2E_INIT_RENDERER$E2E_INIT_END"
-e2e_expect_file error.txt "$E2E_ERROR_START$E2E_ERROR_END"
-echo "window: $w x $h with its frame, ended by Escape"
+weston_window_mode
 echo PASS

@@ -29,21 +29,5 @@ e2e_expect_file Initialization.txt "$E2E_INIT_START$E2E_INIT_RENDERER$E2E_INIT_E
 e2e_expect_file error.txt "$E2E_ERROR_START$E2E_ERROR_END"
 echo "fullscreen: the screen covered, ended by itself"
 
-e2e_workdir
-e2e_start_show
-weston_wait_dialog
-weston_click_dialog window
-weston_click_control play
-weston_wait_window 60 || weston_fail "no show window came in the dialog's place"
-weston_wait_shown "c > 0.2" 30 || weston_fail "the show in its window was never lit"
-weston_wait_window 10
-((WIN_W >= 640 && WIN_W <= 680 && WIN_H >= 480 + 20 && WIN_H <= 480 + 80)) ||
-  weston_fail "the show's window with its frame is $WIN_W x $WIN_H: expected 640 x 480 under a title bar"
-weston_key_down Escape
-e2e_wait_exit 8 "Escape did not end the show (its clock would after 16 s)"
-weston_key_up Escape
-[ "$SHOW_STATUS" = "0" ] || weston_fail "exit status $SHOW_STATUS"
-e2e_expect_file Initialization.txt "$E2E_INIT_START$E2E_INIT_RENDERER$E2E_INIT_END"
-e2e_expect_file error.txt "$E2E_ERROR_START$E2E_ERROR_END"
-echo "window: $WIN_W x $WIN_H with its frame, ended by Escape"
+weston_window_mode
 echo PASS

@@ -12,23 +12,7 @@ declare -A CHOICE_BITS=([b32]=32 [b16]=24 [b8]=16)
 # switched yet. With SIZE, a screen of that size and no other mode.
 choices_start_xvfb() {
   local depth="$1" size="${2:-}"
-  rm -f "$E2E_TMP/displayfd"
-  Xvfb -displayfd 8 -screen 0 "${size:-1280x1024}x$depth" -nolisten tcp -noreset 8>"$E2E_TMP/displayfd" \
-    >"$E2E_TMP/xvfb.log" 2>&1 &
-  XVFB_PID=$!
-  local n=0
-  while [ ! -s "$E2E_TMP/displayfd" ]; do
-    sleep 0.1
-    n=$((n + 1))
-    [ $n -gt 300 ] && e2e_fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
-  done
-  export DISPLAY=":$(head -n1 "$E2E_TMP/displayfd" | tr -d '[:space:]')"
-  n=0
-  until xdpyinfo >/dev/null 2>&1; do
-    sleep 0.1
-    n=$((n + 1))
-    [ $n -gt 300 ] && e2e_fail "display $DISPLAY does not answer"
-  done
+  e2e_start_xvfb "${size:-1280x1024}" "$depth"
   [ -n "$size" ] && return 0
   "$E2E_TOOLS_DIR/x_screen_modes" add 1024x768 800x600 1152x864 || e2e_fail "cannot give the screen its modes"
 }

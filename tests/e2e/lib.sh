@@ -37,17 +37,26 @@ e2e_fail() {
   exit 1
 }
 
-# e2e_start_xvfb WIDTHxHEIGHT: an X server of our own on a free display.
+# e2e_start_xvfb WIDTHxHEIGHT [DEPTH]: an X server of our own on a free
+# display, of 24 bits unless DEPTH says otherwise.
 e2e_start_xvfb() {
-  local size="$1"
-  Xvfb -displayfd 8 -screen 0 "${size}x24" -nolisten tcp -noreset 8>"$E2E_TMP/displayfd" \
+  rm -f "$E2E_TMP/displayfd"
+  Xvfb -displayfd 8 -screen 0 "${1}x${2:-24}" -nolisten tcp -noreset 8>"$E2E_TMP/displayfd" \
     >"$E2E_TMP/xvfb.log" 2>&1 &
   XVFB_PID=$!
+  e2e_take_display Xvfb "$E2E_TMP/xvfb.log"
+}
+
+# e2e_take_display NAME LOG: waits until the X server just started (XVFB_PID)
+# has written its display number and answers on it, sets DISPLAY, and starts
+# the window manager E2E_WM names, if any.
+e2e_take_display() {
   local n=0
   while [ ! -s "$E2E_TMP/displayfd" ]; do
     sleep 0.1
     n=$((n + 1))
-    [ $n -gt 300 ] && e2e_fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
+    kill -0 "$XVFB_PID" 2>/dev/null || e2e_fail "$1 did not start: $(tail -n 5 "$2")"
+    [ $n -gt 300 ] && e2e_fail "$1 did not start: $(tail -n 5 "$2")"
   done
   export DISPLAY=":$(head -n1 "$E2E_TMP/displayfd" | tr -d '[:space:]')"
   n=0
@@ -58,7 +67,6 @@ e2e_start_xvfb() {
   done
   if [ -n "${E2E_WM:-}" ]; then e2e_start_wm "$E2E_WM"; fi
 }
-
 
 # e2e_start_xorg_dummy WIDTH HEIGHT HZ: an X server of our own whose display
 # reports a refresh rate (Xvfb reports none): Xorg's dummy driver with one
@@ -101,21 +109,7 @@ CONF
   Xorg -noreset -nolisten tcp -sharevts -novtswitch -config "$conf" -configdir "$E2E_TMP/xorg.conf.d" \
     -logfile "$E2E_TMP/xorg.log" -displayfd 8 8>"$E2E_TMP/displayfd" >"$E2E_TMP/xorg.out" 2>&1 &
   XVFB_PID=$!
-  local n=0
-  while [ ! -s "$E2E_TMP/displayfd" ]; do
-    sleep 0.1
-    n=$((n + 1))
-    kill -0 "$XVFB_PID" 2>/dev/null || e2e_fail "Xorg did not start: $(grep -E 'EE|Fatal' "$E2E_TMP/xorg.log" | head)"
-    [ $n -gt 300 ] && e2e_fail "Xorg did not start: $(tail -n 5 "$E2E_TMP/xorg.out")"
-  done
-  export DISPLAY=":$(head -n1 "$E2E_TMP/displayfd" | tr -d '[:space:]')"
-  n=0
-  until xdpyinfo >/dev/null 2>&1; do
-    sleep 0.1
-    n=$((n + 1))
-    [ $n -gt 300 ] && e2e_fail "display $DISPLAY does not answer"
-  done
-  if [ -n "${E2E_WM:-}" ]; then e2e_start_wm "$E2E_WM"; fi
+  e2e_take_display Xorg "$E2E_TMP/xorg.log"
 }
 
 # e2e_start_wm NAME: a window manager (openbox) on the display, as on a real
