@@ -66,7 +66,7 @@ async function waitForQuiet(page, endEpochMs, seconds) {
       const context = c.events.at(-1);
       if (context.state === 'closed' || context.state === 'suspended') return true;
       const last = c.clock.at(-1);
-      return last && performance.timeOrigin + last.performanceTime > end + wanted * 1000;
+      return last && performance.timeOrigin + last.arrivedAt > end + wanted * 1000;
     });
   }, [endEpochMs, seconds], { timeout: 30_000 });
 }
@@ -100,7 +100,7 @@ async function expectShowSound(page, name, { from, end }, { maxStart = 2.5, unti
     '--silence-after', silenceAfter.toFixed(2), '--silence-seconds', String(quietFor), '--max-bad-seconds', '2',
   ]);
   const summary = `${name}: output started ${sound.startAt.toFixed(2)} s, show ended ${sound.endAt.toFixed(2)} s ` +
-      `into the recording (its window at 0.50 s); sound_match exit ${run.status}:\n${run.report}`;
+      `into the recording (its window at 0.50 s; placed by ${sound.clock}); sound_match exit ${run.status}:\n${run.report}`;
   console.log(summary.split('\n').map((l) => `# ${l}`).join('\n'));
   assert.equal(run.status, 0, summary);
   const verdicts = [...run.report.matchAll(/^\s*(\d+)\s+(-?[\d.]+)\s+(-?[\d.]+)\s+\S+\s+\S+\s+(.+)$/gm)]
@@ -129,7 +129,7 @@ const waitForSound = (page, seconds) => page.waitFor((wanted) => {
   const tap = window.pelSoundTap;
   const c = tap && tap.contexts.find((x) => x.events.some((e) => e.what === 'connect'));
   const connect = c && c.events.find((e) => e.what === 'connect');
-  return connect && c.clock.length > 0 && c.clock.at(-1).contextTime > connect.contextTime + wanted;
+  return connect && c.clock.length > 0 && c.clock.at(-1).currentTime > connect.contextTime + wanted;
 }, seconds, { timeout: 30_000 });
 
 // The frames up to the desktop shown again after the show (the page's logs).

@@ -100,7 +100,7 @@ import { kSoundTapScript } from './sound_tap.mjs';
 
 export { kEngines, recordSink } from './engines.mjs';
 
-export { contextTimeAt, kSoundTapScript, soundRecording, wavBytes } from './sound_tap.mjs';
+export { contextTimeAt, kSoundTapScript, outputTimestampsHold, soundRecording, wavBytes } from './sound_tap.mjs';
 
 const kDefaultTimeout = 60_000;
 
