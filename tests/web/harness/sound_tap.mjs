@@ -36,8 +36,15 @@
 //       hold (outputTimestampsHold), else from currentTime as blocks came.
 //   wavBytes(rate, channels, int16)     a 16-bit PCM WAV file as a Buffer.
 
-// Runs in the page, before its scripts.
-export function kSoundTapScript() {
+// Runs in the page, before its scripts. `outputTimestamps`: whether to ask
+// the context for them (getOutputTimestamp, outputLatency) as blocks come;
+// the harness asks chromium alone (see contextTimeAt): Firefox ESR answers
+// both by asking its audio server for the stream's latency, synchronously
+// on the page's main thread while holding its media graph's lock, and that
+// can deadlock with the audio callback (seen: the page's main thread waiting
+// in that call for good, the graph's thread on the lock, the callback on the
+// graph; every later WebDriver call to the page hung); WebKitGTK's are wrong.
+export function kSoundTapScript({ outputTimestamps = true } = {}) {
   const Native = globalThis.AudioContext || globalThis.webkitAudioContext;
   if (!Native || globalThis.pelSoundTap) return;
   const tap = { contexts: [], inputEvent: null };
@@ -135,13 +142,13 @@ export function kSoundTapScript() {
       recorder.port.onmessage = (event) => {
         const { frame, left, right } = event.data;
         record.blocks.push({ frame, left, right });
-        const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : {};
+        const stamp = outputTimestamps && context.getOutputTimestamp ? context.getOutputTimestamp() : {};
         record.clock.push({
           contextTime: stamp.contextTime ?? null,
           performanceTime: stamp.performanceTime ?? null,
           currentTime: context.currentTime,
           arrivedAt: now(),
-          latency: (context.baseLatency || 0) + (context.outputLatency || 0),
+          latency: (context.baseLatency || 0) + ((outputTimestamps && context.outputLatency) || 0),
           frameEnd: frame + left.length,
         });
       };
@@ -250,7 +257,8 @@ export async function soundRecording(page, { index } = {}) {
   return { ...raw, frames };
 }
 
-// Whether a context's output timestamps (getOutputTimestamp) can be trusted:
+// Whether a context's output timestamps (getOutputTimestamp) were taken and
+// can be trusted:
 // each says which context time was being heard at which page time, so none
 // lies in the future of the moment it was taken, and the two clocks run at
 // one pace. WebKitGTK 2.50's do not: their performanceTime is the moment of
