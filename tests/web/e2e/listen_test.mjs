@@ -87,9 +87,11 @@ const stateTimes = (page) => page.evaluate(() => {
 // blocks again (the AudioWorklet to come, with a buffer deeper than such a
 // stall, mends it). So the sound's first two seconds may be another sound,
 // though at the show's level (never silence); every later one must be the
-// show's.
+// show's. `looseStart: false` allows none of that: every second the show's,
+// the first too (the Firefox and WebKit case: their runs, with the worklet,
+// never lost any of it).
 async function expectShowSound(page, name, { from, end }, { maxStart = 2.5, untilEnd = 0.2, quietAfter = 0.3,
-                                                               quietFor = 1.5 } = {}) {
+                                                               quietFor = 1.5, looseStart = true } = {}) {
   const sound = await recordedShow(page, name, {
     fromEpochMs: from - 500, endEpochMs: end, padToEpochMs: end + (quietAfter + quietFor + 0.5) * 1000,
   });
@@ -108,7 +110,7 @@ async function expectShowSound(page, name, { from, end }, { maxStart = 2.5, unti
                                                        reference: Number(reference), verdict: verdict.trim() }));
   assert.ok(verdicts.length >= Math.floor(soundSeconds), `no verdict for each second in the report:\n${summary}`);
   const bad = verdicts.filter((v) => v.verdict !== "show's sound" &&
-      (v.second > 1 || v.verdict !== 'OTHER SOUND' || Math.abs(v.heard - v.reference) > 6));
+      (!looseStart || v.second > 1 || v.verdict !== 'OTHER SOUND' || Math.abs(v.heard - v.reference) > 6));
   assert.deepEqual(bad, [], `seconds that are not the show's sound:\n${summary}`);
   return sound;
 }
@@ -191,7 +193,8 @@ test('Enter plays the show: its sound from the first second to the end, at its p
   }
 });
 
-test('a click on PLAY starts the sound with the show; Escape ends it early and the sound with it', chromiumOnly, async () => {
+// In every engine.
+test('a click on PLAY starts the sound with the show; Escape ends it early and the sound with it', async () => {
   const show = await openShow(browser, { width: 1024, height: 768 });
   const { page } = show;
   try {
@@ -203,7 +206,8 @@ test('a click on PLAY starts the sound with the show; Escape ends it early and t
     assert.equal(end.outcome, 'ended');
     const times = await stateTimes(page);
     await waitForQuiet(page, times.ended, 2.5);
-    const sound = await expectShowSound(page, 'listen-escape', { from: times.show, end: times.ended });
+    const sound = await expectShowSound(page, 'listen-escape', { from: times.show, end: times.ended },
+                                        { looseStart: kEngine === 'chromium' });
     assert.ok(sound.endAt - sound.startAt < 10, `the show was not ended early: ${sound.endAt} s`);
     expectStartedInPress(sound, 'click');
   } finally {
@@ -333,7 +337,8 @@ test('Enter plays the show with its sound, from the window to the end, and silen
       // The sink's recording runs on past the silence that is listened to.
       await sink.waitUntil(times.ended + 3_500);
       sinkSound = await sink.stop();
-      const sound = await expectShowSound(page, `listen-${kEngine}`, { from: times.show, end: times.ended });
+      const sound = await expectShowSound(page, `listen-${kEngine}`, { from: times.show, end: times.ended },
+                                          { looseStart: false });
       expectStartedInPress(sound, 'keydown');
       // The sound server heard the same, on the wall clock from its start.
       const from = Math.max(0, Math.round(((times.show - 500 - sinkSound.startedAt) / 1000) * sinkSound.rate));
