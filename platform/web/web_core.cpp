@@ -1,13 +1,12 @@
-// web_core.cpp - the browser backend's tick count, and the browser's turn that
-// every wait of the backend takes.
+// web_core.cpp - the browser's turn that every wait of the browser backend
+// takes.
 //
-// The clock is the page's monotonic one (performance.now). The program runs on the page's main
-// thread and never blocks it: where the desktop would wait (a modal loop, a
+// The program runs on the page's main thread and never blocks it: where the desktop would wait (a modal loop, a
 // swap), the wait unwinds to the browser through ASYNCIFY and resumes when
 // the browser calls back, so the program's own loops stay as they are.
 // Nothing here touches a window; input reaches the queue through
 // web::PumpPageEvents (web_windows.cpp).
-// Depends on emscripten (emscripten_get_now, EM_ASYNC_JS) and platform/common.
+// Depends on emscripten (EM_ASYNC_JS) and platform/common.
 #include <emscripten.h>
 
 #include "platform/web/web_internal.h"
@@ -66,12 +65,6 @@ EM_JS(void, pel_set_page_state, (const char* state), {
 }  // namespace
 
 namespace web {
-
-std::uint32_t Now() {
-  // emscripten_get_now is performance.now(): milliseconds since the page
-  // started, monotonic, with a fraction.
-  return static_cast<std::uint32_t>(static_cast<unsigned long long>(emscripten_get_now()));
-}
 
 void WaitForPageEvent(std::uint32_t timeoutMs) { pel_wait_for_page_event(static_cast<int>(timeoutMs)); }
 

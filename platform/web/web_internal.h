@@ -28,9 +28,6 @@ extern const DialogDriver kPageDialogs;
 // The driver's sound device: Web Audio (audio_output.cpp).
 extern const SoundDriver kPageSound;
 
-inline MessageQueue& Queue() { return wm::Queue(); }
-// The tick count: milliseconds of the browser's monotonic clock.
-std::uint32_t Now();
 // Gives the browser its turn and waits up to `timeoutMs` for the page's
 // input (a key, a click, the page hidden or shown) to arrive: for loops that
 // have nothing to do until then. Returns as soon as something happens.
