@@ -18,22 +18,26 @@ namespace {
 // Waits for the page: resolves on the next animation frame, or, while the page
 // is hidden (no frames come then), after a short timer, so the program keeps
 // running as a minimised program does.
+// On a page with the tests' hooks (Module.pelTestHooks, page/loader.js),
 // Module.pelFrames counts the waits, the time the program worked between them
 // (what a frame cost the page's main thread) and when the first one came, for
-// the benchmarks.
+// the tests and benchmarks.
 EM_ASYNC_JS(void, pel_wait_for_animation_frame, (), {
-  const frames = Module['pelFrames'] || (Module['pelFrames'] = {count: 0, workMs: 0, firstAt: 0, resumedAt: 0});
-  const called = performance.now();
-  if (frames.resumedAt) frames.workMs += called - frames.resumedAt;
-  if (!frames.firstAt) frames.firstAt = called;
-  frames.count++;
+  const frames = Module['pelTestHooks'] ?
+      (Module['pelFrames'] || (Module['pelFrames'] = {count: 0, workMs: 0, firstAt: 0, resumedAt: 0})) : null;
+  if (frames) {
+    const called = performance.now();
+    if (frames.resumedAt) frames.workMs += called - frames.resumedAt;
+    if (!frames.firstAt) frames.firstAt = called;
+    frames.count++;
+  }
   await new Promise((resolve) => {
     let done = false;
     const finish = () => {
       if (done) return;
       done = true;
       document.removeEventListener('visibilitychange', finish);
-      frames.resumedAt = performance.now();
+      if (frames) frames.resumedAt = performance.now();
       resolve();
     };
     if (document.hidden) {
