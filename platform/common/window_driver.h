@@ -48,17 +48,6 @@ struct DialogDriver {
   void (*focusControl)(WindowHandle control) = nullptr;
 };
 
-// A driver's sound device (the handles are common/audio_handles.cpp's).
-struct SoundDriver {
-  // The output device opened (-1: the default one; n: the n-th), paused, at
-  // 44100 Hz stereo float, pulling audio::MixOutput; false when there is none.
-  // Default: no device.
-  bool (*open)(int device) = nullptr;
-  void (*start)() = nullptr;
-  // Closed: nothing pulls the mix after this returns.
-  void (*close)() = nullptr;
-};
-
 struct WindowDriver {
   // ----------------------------------------------------------- surfaces ---
   // A native surface for a new top-level window (its frame, client rectangle,
@@ -101,9 +90,8 @@ struct WindowDriver {
   // ------------------------------------------------------------- dialogs ---
   // A dialog of this template was asked for (before anything is checked).
   void (*dialogRequested)(int resourceId) = nullptr;
-  // The dialogs' surface and input, and the sound device; null: none.
+  // The dialogs' surface and input; null: none.
   const DialogDriver* dialogs = nullptr;
-  const SoundDriver* sound = nullptr;
 };
 
 // The backend's driver, filled once on first use by the backend's
@@ -123,6 +111,16 @@ long ChangeDisplayMode(const DisplayMode* mode, bool set);
 // Waits for the user and turns what they did into the dlg:: calls below;
 // false when nothing more can come.
 bool RunDialog(WindowHandle dialog);
+
+// The sound device of a backend that plays through one of its own (sdl/,
+// web/: common/audio_handles.cpp is built for them alone, and each has all
+// three). The output device opened (-1: the default one; n: the n-th),
+// paused, at 44100 Hz stereo float, pulling audio::MixOutput; false when
+// there is none.
+bool OpenSound(int device);
+void StartSound();
+// Closed: nothing pulls the mix after this returns.
+void CloseSound();
 }  // namespace driver
 
 // ------------------------------------------ what a driver tells the manager ---

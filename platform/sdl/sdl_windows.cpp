@@ -307,7 +307,6 @@ void FillDriver(WindowDriver& d) {
   d.pumpEvents = PumpEvents;
   d.applyPixelFormat = sdl::ApplyPixelFormat;
   d.dialogs = &sdl::kGtkDialogs;
-  d.sound = &sdl::kSdlSound;
 }
 
 }  // namespace plat

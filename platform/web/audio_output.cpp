@@ -248,21 +248,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE float* pel_audio_mix(int frames) {
   return audio::MixOutput(block.data(), static_cast<std::size_t>(frames)) ? block.data() : nullptr;
 }
 
-namespace {
-
 // The page has one output, the browser's own: only the default device. The
 // decoders all produce 44100 Hz, and the context runs at that rate (the
 // browser converts to the device's).
-bool OpenAudio(int device) {
+bool driver::OpenSound(int device) {
   if (device != -1 && device != 1) return false;
   return pel_audio_open(audio::kOutputRate, kChunkFrames, kAheadFrames, kScriptFrames) != 0;
 }
 
-}  // namespace
+void driver::StartSound() { pel_audio_start(); }
+void driver::CloseSound() { pel_audio_close(); }
 
-namespace web {
-
-extern const SoundDriver kPageSound{OpenAudio, [] { pel_audio_start(); }, [] { pel_audio_close(); }};
-
-}  // namespace web
 }  // namespace plat

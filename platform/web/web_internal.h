@@ -19,14 +19,11 @@
 namespace plat {
 
 struct DialogDriver;
-struct SoundDriver;
 
 namespace web {
 
 // The driver's dialogs: HTML dialogs (dialog_html.cpp).
 extern const DialogDriver kPageDialogs;
-// The driver's sound device: Web Audio (audio_output.cpp).
-extern const SoundDriver kPageSound;
 
 // Gives the browser its turn and waits up to `timeoutMs` for the page's
 // input (a key, a click, the page hidden or shown) to arrive: for loops that

@@ -387,8 +387,6 @@ bool ShowSurface(WindowHandle window, int command) {
   return true;
 }
 
-void FocusSurface(WindowHandle window) { window->focused = true; }
-
 void LeaveFullscreen(WindowHandle window) { pel_set_window_fullscreen(window->elementNumber, 0); }
 
 }  // namespace
@@ -427,13 +425,11 @@ void FillDriver(WindowDriver& d) {
   d.createSurface = CreateSurface;
   d.destroySurface = DestroySurface;
   d.showSurface = ShowSurface;
-  d.focusSurface = FocusSurface;
   d.leaveFullscreen = LeaveFullscreen;
   d.showPointer = ShowPointer;
   d.holdScreenAwake = HoldScreenAwake;
   d.pumpEvents = web::PumpPageEvents;
   d.dialogs = &web::kPageDialogs;
-  d.sound = &web::kPageSound;
 }
 
 }  // namespace plat
