@@ -5,7 +5,8 @@
 #   wasm's code and data sections;
 # - start-up on 127.0.0.1 in headless chromium (then in Firefox ESR and
 #   WebKitGTK: start-up, frames per second at 640x480 and the sound's
-#   underruns, Module.pelAudioStats): navigation to the setup dialog
+#   underruns, Module.pelAudioStats, on the page opened with "?test-hooks",
+#   platform/web/page/loader.js): navigation to the setup dialog
 #   shown, and PLAY to the first frame presented (the first animation frame
 #   after the display canvas's first draw) (goal: under 1.5 s and 0.5 s);
 # - frames per second of the show in window mode at 640x480, 800x600 and
@@ -167,12 +168,15 @@ const kProbe = () => {
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const browser = await launchBrowser({ engine });
 const server = await startServer(pageDir);
+// The page with the tests' hooks (Module.pelAudioStats; every file fetched
+// afresh, so each run starts as a first visit does).
+const pageUrl = `${server.url}?test-hooks`;
 try {
   await browser.addInitScript(kProbe);
   const dialogTimes = [];
   const playTimes = [];
   for (let run = 0; run < runs; ++run) {
-    const page = await browser.open(server.url, { width: 1280, height: 960 });
+    const page = await browser.open(pageUrl, { width: 1280, height: 960 });
     await page.waitFor(() => window.peloramaProbe.dialog !== null);
     await page.click('.pel-dialog .pel-control[data-id="1"]');
     await page.waitFor(() => window.peloramaProbe.firstFrame !== null);
@@ -188,7 +192,7 @@ try {
 
   const sizes = chromium ? { '640x480': null, '800x600': 1003, '1152x864': 1012 } : { '640x480': null };
   for (const [size, button] of Object.entries(sizes)) {
-    const page = await browser.open(server.url, { width: 1280, height: 960 });
+    const page = await browser.open(pageUrl, { width: 1280, height: 960 });
     await page.waitFor(() => window.peloramaProbe.dialog !== null);
     if (button) await page.click(`.pel-dialog .pel-control[data-id="${button}"]`);
     await page.click('.pel-dialog .pel-control[data-id="1007"]');  // window mode

@@ -106,8 +106,16 @@ const server = http.createServer((request, response) => {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream',
-                             'Content-Length': stat.size, 'Cache-Control': 'no-cache'});
+    // The browser keeps what it fetched and asks each time whether it is
+    // still good (its ETag): a file unchanged is answered 304, not sent again.
+    const etag = `"${stat.size.toString(16)}-${Math.floor(stat.mtimeMs).toString(16)}"`;
+    const headers = {'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+                     'Cache-Control': 'no-cache', 'ETag': etag};
+    if (request.headers['if-none-match'] === etag) {
+      response.writeHead(304, headers).end();
+      return;
+    }
+    response.writeHead(200, {...headers, 'Content-Length': stat.size});
     fs.createReadStream(file).pipe(response);
   });
 });

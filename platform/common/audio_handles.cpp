@@ -39,15 +39,14 @@ bool AudioInit(int device, std::uint32_t, std::uint32_t, WindowHandle) {
   if (o.open) return false;  // already initialised
   // The decoders all produce 44100 Hz; a device running at another rate (or
   // another requested frequency) is served by the driver's own conversion.
-  const SoundDriver* sound = Driver().sound;
-  if (sound == nullptr || sound->open == nullptr || !sound->open(device)) return false;
+  if (!driver::OpenSound(device)) return false;
   o.open = true;
   return true;
 }
 
 bool AudioStart() {
   if (!O().open) return false;
-  if (Driver().sound->start != nullptr) Driver().sound->start();
+  driver::StartSound();
   return true;
 }
 
@@ -75,7 +74,7 @@ bool AudioStreamPlay(AudioHandle handle, bool flush, std::uint32_t flags) {
 void AudioFree() {
   Output& o = O();
   // The device stops pulling first (SDL's mixing thread ends there).
-  if (o.open && Driver().sound->close != nullptr) Driver().sound->close();
+  if (o.open) driver::CloseSound();
   o.open = false;
   o.channels.Clear();
 }

@@ -93,15 +93,11 @@ void FocusOn(WindowHandle control) {
   if (Dialogs().focusControl != nullptr) Dialogs().focusControl(control);
 }
 
-WindowHandle Focused(WindowHandle dialog) {
-  return Dialogs().focusedControl != nullptr ? Dialogs().focusedControl(dialog) : nullptr;
-}
-
 // Tab: the next tab stop after the focused control in template order (the
 // first one when nothing has the focus), round the end.
-void MoveByTab(WindowHandle dialog, bool backwards) {
+void MoveByTab(WindowHandle dialog, bool backwards, WindowHandle focus) {
   const int count = static_cast<int>(dialog->controls.size());
-  const int from = IndexOf(dialog, Focused(dialog));
+  const int from = IndexOf(dialog, focus);
   for (int step = 1; step <= count; ++step) {
     int i = 0;
     if (from < 0) {
@@ -120,8 +116,8 @@ void MoveByTab(WindowHandle dialog, bool backwards) {
 // Arrow keys: the previous or next control of the focused control's group,
 // round its ends. An automatic radio button reached so is checked and
 // notifies, as a click on it would.
-void MoveInGroup(WindowHandle dialog, bool backwards) {
-  const int from = IndexOf(dialog, Focused(dialog));
+void MoveInGroup(WindowHandle dialog, bool backwards, WindowHandle focus) {
+  const int from = IndexOf(dialog, focus);
   if (from < 0) return;
   int first = 0;
   int end = 0;
@@ -147,8 +143,8 @@ WindowHandle DefaultButton(WindowHandle dialog) {
   return ok != nullptr && IsPushButton(ok) ? ok : nullptr;
 }
 
-void PressEnter(WindowHandle dialog) {
-  WindowHandle target = Focused(dialog);
+void PressEnter(WindowHandle dialog, WindowHandle focus) {
+  WindowHandle target = focus;
   if (target == nullptr || !IsPushButton(target)) target = DefaultButton(dialog);
   if (target == nullptr) {
     // No default button: the desktop sends IDOK all the same.
@@ -220,24 +216,26 @@ bool Clicked(WindowHandle control) {
   return true;
 }
 
-void KeyPressed(WindowHandle dialog, Key key, bool shift) {
+void KeyPressed(WindowHandle dialog, Key key, bool shift, WindowHandle focus) {
   if (!Running(dialog)) return;
   switch (key) {
     case Key::Tab:
-      MoveByTab(dialog, shift);
+      MoveByTab(dialog, shift, focus);
       return;
     case Key::Back:
     case Key::Forward:
-      if (!shift) MoveInGroup(dialog, key == Key::Back);
+      if (!shift) MoveInGroup(dialog, key == Key::Back, focus);
       return;
     case Key::Escape:
       Cancel(dialog);
       return;
     case Key::Enter:
-      PressEnter(dialog);
+      PressEnter(dialog, focus);
       return;
   }
 }
+
+WindowHandle Control(WindowHandle dialog, int id) { return FindControl(dialog, id); }
 
 void CloseBox(WindowHandle dialog) {
   if (!Running(dialog)) return;

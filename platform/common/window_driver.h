@@ -9,8 +9,8 @@
 // the calls at the end of this file. Every call a driver leaves null has a
 // default: nothing to do, or the answer a surface without a system gives.
 //
-// Each backend defines Driver() once (sdl/, web/, virtual/). Calls are made
-// on the program's thread only.
+// Each backend (sdl/, web/, virtual/) defines FillDriver and the two direct
+// calls of namespace driver once. Calls are made on the program's thread only.
 // Depends on window_object.h.
 #pragma once
 
@@ -46,19 +46,6 @@ struct DialogDriver {
   // A control drawn as the manager has it now: its check mark, enabled or not.
   void (*updateControl)(WindowHandle control) = nullptr;
   void (*focusControl)(WindowHandle control) = nullptr;
-  // The control that has the keyboard focus, or null. Default: none.
-  WindowHandle (*focusedControl)(WindowHandle dialog) = nullptr;
-};
-
-// A driver's sound device (the handles are common/audio_handles.cpp's).
-struct SoundDriver {
-  // The output device opened (-1: the default one; n: the n-th), paused, at
-  // 44100 Hz stereo float, pulling audio::MixOutput; false when there is none.
-  // Default: no device.
-  bool (*open)(int device) = nullptr;
-  void (*start)() = nullptr;
-  // Closed: nothing pulls the mix after this returns.
-  void (*close)() = nullptr;
 };
 
 struct WindowDriver {
@@ -79,17 +66,15 @@ struct WindowDriver {
   // The display back in the desktop's own mode: the fullscreen window leaves it.
   void (*leaveFullscreen)(WindowHandle window) = nullptr;
 
-  // ------------------------------------------------------ display modes ---
-  // Whether the display lists `mode` (its dmFields say what counts):
-  // DISP_CHANGE_SUCCESSFUL, DISP_CHANGE_BADMODE, or DISP_CHANGE_FAILED when
-  // there is no display to ask. Default: listed.
-  long (*testDisplayMode)(const DisplayMode& mode) = nullptr;
+  // ------------------------------------------------------------ desktop ---
   void (*showPointer)(bool show) = nullptr;
   // The screen saver and power saving held off (true) or let be (false).
   void (*holdScreenAwake)(bool hold) = nullptr;
 
   // ------------------------------------------------------ time and input ---
   // Milliseconds, the tick count of GetTickCount, timers and messages.
+  // Default: the system's monotonic clock (CLOCK_MONOTONIC; in the browser,
+  // performance.now).
   std::uint32_t (*tickCount)() = nullptr;
   // Turns the native events waiting into the calls below; PeekMessage runs it.
   void (*pumpEvents)() = nullptr;
@@ -105,24 +90,37 @@ struct WindowDriver {
   // ------------------------------------------------------------- dialogs ---
   // A dialog of this template was asked for (before anything is checked).
   void (*dialogRequested)(int resourceId) = nullptr;
-  // The dialogs' surface and input, and the sound device; null: none.
+  // The dialogs' surface and input; null: none.
   const DialogDriver* dialogs = nullptr;
-  const SoundDriver* sound = nullptr;
 };
 
-// The backend's driver; its calls may be null.
+// The backend's driver, filled once on first use by the backend's
+// FillDriver; the calls it leaves null keep their defaults.
+void FillDriver(WindowDriver& driver);
 const WindowDriver& Driver();
 
 // The two calls that may wait for the system (the browser takes its turn
 // there, through ASYNCIFY, which follows direct calls only): every driver
 // defines them as functions of its own.
 namespace driver {
-// The display switched to `mode` now (CDS_FULLSCREEN); null: back to the
-// desktop's own mode. False when the switch cannot be made.
-bool SwitchDisplayMode(const DisplayMode* mode);
+// Whether the display lists `mode` (its dmFields say what counts) and, when
+// `set` (CDS_FULLSCREEN), the display switched to it now; null: back to the
+// desktop's own mode. DISP_CHANGE_SUCCESSFUL, DISP_CHANGE_BADMODE (not
+// listed), or DISP_CHANGE_FAILED (no display to ask, or the switch failed).
+long ChangeDisplayMode(const DisplayMode* mode, bool set);
 // Waits for the user and turns what they did into the dlg:: calls below;
 // false when nothing more can come.
 bool RunDialog(WindowHandle dialog);
+
+// The sound device of a backend that plays through one of its own (sdl/,
+// web/: common/audio_handles.cpp is built for them alone, and each has all
+// three). The output device opened (-1: the default one; n: the n-th),
+// paused, at 44100 Hz stereo float, pulling audio::MixOutput; false when
+// there is none.
+bool OpenSound(int device);
+void StartSound();
+// Closed: nothing pulls the mix after this returns.
+void CloseSound();
 }  // namespace driver
 
 // ------------------------------------------ what a driver tells the manager ---
@@ -165,9 +163,12 @@ bool Running(WindowHandle dialog);
 // the mark from the others of its group; then the procedure hears of it.
 bool Clicked(WindowHandle control);
 // The keys the dialog manager handles, with Shift or not (drivers pass on
-// Tab and the arrows only without other modifiers).
+// Tab and the arrows only without other modifiers), and the control that had
+// the keyboard focus when the key was pressed (null: none).
 enum class Key { Enter, Escape, Tab, Back, Forward };
-void KeyPressed(WindowHandle dialog, Key key, bool shift);
+void KeyPressed(WindowHandle dialog, Key key, bool shift, WindowHandle focus);
+// The dialog's control of this id, or null.
+WindowHandle Control(WindowHandle dialog, int id);
 // The close box: WM_CLOSE to the procedure; when it does not handle it, as Escape.
 void CloseBox(WindowHandle dialog);
 

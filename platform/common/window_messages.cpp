@@ -2,6 +2,8 @@
 // timers, DefWindowProc, the key messages made from key presses, and the
 // activation, focus and minimise messages in the order the desktop sends
 // them. Every message posted carries the tick count as its time.
+#include <ctime>
+
 #include "platform/common/call_watch.h"
 #include "platform/common/window_driver.h"
 
@@ -95,7 +97,15 @@ void KeyPressed(WindowHandle window, int vk, bool down, bool repeat, bool alt, i
 
 // ------------------------------------------------------------ the queue ---
 
-std::uint32_t GetTickCount() { return Driver().tickCount(); }
+std::uint32_t GetTickCount() {
+  if (Driver().tickCount != nullptr) return Driver().tickCount();
+  // Milliseconds of the monotonic clock: since the machine started, as the
+  // desktop's tick count is (in the browser, since the page started).
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint32_t>(static_cast<unsigned long long>(now.tv_sec) * 1000ull +
+                                    static_cast<unsigned long long>(now.tv_nsec) / 1000000ull);
+}
 
 bool PeekMessage(Message* message, WindowHandle window, std::uint32_t first, std::uint32_t last,
                  std::uint32_t removeFlag) {

@@ -68,6 +68,16 @@ void ForgetDeviceContexts();
 
 // ------------------------------------------------------------------ table ---
 
+const WindowDriver& Driver() {
+  // Filled on first use, so that no static initialiser can find it empty.
+  static const WindowDriver driver = [] {
+    WindowDriver d;
+    FillDriver(d);
+    return d;
+  }();
+  return driver;
+}
+
 namespace wm {
 
 MessageQueue& Queue() { return S().queue; }
@@ -301,7 +311,7 @@ long ChangeDisplaySettings(const DisplayMode* mode, std::uint32_t flags) {
   if (mode == nullptr) {
     CallFails("ChangeDisplaySettings", [&] { return Join("null", Hex(flags)); });
     // Back to the desktop's own mode: fullscreen windows leave fullscreen.
-    driver::SwitchDisplayMode(nullptr);
+    driver::ChangeDisplayMode(nullptr, true);
     s.modeChanged = false;
     s.mode = DisplayMode();
     for (auto& w : s.windows) {
@@ -314,17 +324,13 @@ long ChangeDisplaySettings(const DisplayMode* mode, std::uint32_t flags) {
         return Join(mode->dmPelsWidth, mode->dmPelsHeight, mode->dmBitsPerPel, Hex(mode->dmFields), Hex(flags));
       }))
     return DISP_CHANGE_FAILED;
-  if (driver.testDisplayMode != nullptr) {
-    const long listed = driver.testDisplayMode(*mode);
-    if (listed != DISP_CHANGE_SUCCESSFUL) return listed;
-  }
-  if ((flags & CDS_FULLSCREEN) == 0) return DISP_CHANGE_SUCCESSFUL;
-  // The switch is made now, and its outcome is the answer: a mode the display
-  // lists yet cannot show is refused here, before any window depends on it.
-  if (!driver::SwitchDisplayMode(mode)) {
-    s.modeChanged = false;
-    return DISP_CHANGE_FAILED;
-  }
+  // With CDS_FULLSCREEN the switch is made now, and its outcome is the
+  // answer: a mode the display lists yet cannot show is refused here, before
+  // any window depends on it (the mode set before is then gone too).
+  const bool set = (flags & CDS_FULLSCREEN) != 0;
+  const long result = driver::ChangeDisplayMode(mode, set);
+  if (set && result == DISP_CHANGE_FAILED) s.modeChanged = false;
+  if (!set || result != DISP_CHANGE_SUCCESSFUL) return result;
   s.mode = *mode;
   s.modeChanged = true;
   return DISP_CHANGE_SUCCESSFUL;

@@ -38,7 +38,9 @@ void StopSubsystem() {
   o.subsystemStarted = false;
 }
 
-bool OpenAudio(int device) {
+}  // namespace
+
+bool driver::OpenSound(int device) {
   Output& o = O();
   if (!SDL_WasInit(SDL_INIT_AUDIO)) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
@@ -67,20 +69,13 @@ bool OpenAudio(int device) {
   return true;
 }
 
-void StartAudio() { SDL_PauseAudioDevice(O().device, 0); }
+void driver::StartSound() { SDL_PauseAudioDevice(O().device, 0); }
 
-void CloseAudio() {
+void driver::CloseSound() {
   Output& o = O();
   if (o.device != 0) SDL_CloseAudioDevice(o.device);  // the mixing thread ends here
   o.device = 0;
   StopSubsystem();
 }
 
-}  // namespace
-
-namespace sdl {
-
-extern const SoundDriver kSdlSound{OpenAudio, StartAudio, CloseAudio};
-
-}  // namespace sdl
 }  // namespace plat

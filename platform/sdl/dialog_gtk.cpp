@@ -141,16 +141,29 @@ void OnClicked(GtkButton* button, gpointer data) {
   dlg::Clicked(control);
 }
 
+// The control whose widget has GTK's focus, or null.
+WindowHandle FocusedControl(WindowHandle dialog) {
+  if (dialog->widget == nullptr) return nullptr;
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog->widget));
+  if (focus == nullptr) return nullptr;
+  for (WindowHandle control : dialog->controls) {
+    if (control->widget == focus) return control;
+  }
+  return nullptr;
+}
+
 gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
   auto dialog = static_cast<WindowHandle>(data);
   if (!dlg::Running(dialog)) return FALSE;
+  WindowHandle focus = FocusedControl(dialog);
   const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
   if (modifiers == 0 || modifiers == GDK_SHIFT_MASK) {
     switch (event->keyval) {
       case GDK_KEY_Tab:
       case GDK_KEY_KP_Tab:
       case GDK_KEY_ISO_Left_Tab:
-        dlg::KeyPressed(dialog, dlg::Key::Tab, event->keyval == GDK_KEY_ISO_Left_Tab || modifiers == GDK_SHIFT_MASK);
+        dlg::KeyPressed(dialog, dlg::Key::Tab, event->keyval == GDK_KEY_ISO_Left_Tab || modifiers == GDK_SHIFT_MASK,
+                        focus);
         return TRUE;
       default:
         break;
@@ -162,25 +175,25 @@ gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
       case GDK_KEY_KP_Up:
       case GDK_KEY_Left:
       case GDK_KEY_KP_Left:
-        dlg::KeyPressed(dialog, dlg::Key::Back, false);
+        dlg::KeyPressed(dialog, dlg::Key::Back, false, focus);
         return TRUE;
       case GDK_KEY_Down:
       case GDK_KEY_KP_Down:
       case GDK_KEY_Right:
       case GDK_KEY_KP_Right:
-        dlg::KeyPressed(dialog, dlg::Key::Forward, false);
+        dlg::KeyPressed(dialog, dlg::Key::Forward, false, focus);
         return TRUE;
       default:
         break;
     }
   }
   if (event->keyval == GDK_KEY_Escape) {
-    dlg::KeyPressed(dialog, dlg::Key::Escape, false);
+    dlg::KeyPressed(dialog, dlg::Key::Escape, false, focus);
     return TRUE;
   }
   if (event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter || event->keyval == GDK_KEY_ISO_Enter) {
     // At once: GTK's own activation first plays a quarter-second press.
-    dlg::KeyPressed(dialog, dlg::Key::Enter, false);
+    dlg::KeyPressed(dialog, dlg::Key::Enter, false, focus);
     return TRUE;
   }
   return FALSE;
@@ -402,22 +415,12 @@ void FocusControl(WindowHandle control) {
   gtk_widget_grab_focus(control->widget);
 }
 
-WindowHandle FocusedControl(WindowHandle dialog) {
-  if (dialog->widget == nullptr) return nullptr;
-  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog->widget));
-  if (focus == nullptr) return nullptr;
-  for (WindowHandle control : dialog->controls) {
-    if (control->widget == focus) return control;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 namespace sdl {
 
-extern const DialogDriver kGtkDialogs{MeasureDialogFont, CreateDialog, ShowDialog, DestroyDialog,
-                                      UpdateControl,     FocusControl, FocusedControl};
+extern const DialogDriver kGtkDialogs{MeasureDialogFont, CreateDialog, ShowDialog,
+                                      DestroyDialog,     UpdateControl, FocusControl};
 
 }  // namespace sdl
 

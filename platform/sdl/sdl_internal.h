@@ -11,7 +11,6 @@
 namespace plat {
 
 struct DialogDriver;
-struct SoundDriver;
 
 namespace sdl {
 
@@ -34,8 +33,6 @@ bool ApplyPixelFormat(DeviceContext dc, int format, const PixelFormatDescriptor*
 bool RecreateSdlWindow(WindowHandle window, const PixelFormatDescriptor* descriptor);
 // The driver's dialogs: GTK dialogs (dialog_gtk.cpp).
 extern const DialogDriver kGtkDialogs;
-// The driver's sound device: SDL2 audio output (audio_output.cpp).
-extern const SoundDriver kSdlSound;
 
 // display_mode_switch.cpp: a window shown fullscreen at a mode that the
 // display cannot take is as large as the screen, and stands for a window of

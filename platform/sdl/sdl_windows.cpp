@@ -1,10 +1,8 @@
 // sdl_windows.cpp - the real backend's driver of the window manager
 // (common/window_driver.h): top-level windows as SDL2 windows, their events
 // and keys turned into the manager's calls, display-mode changes, the cursor
-// and the screen saver, and the tick count.
+// and the screen saver.
 #include <SDL.h>
-
-#include <ctime>
 
 #include "platform/common/window_driver.h"
 #include "platform/sdl/sdl_internal.h"
@@ -253,27 +251,26 @@ void LeaveFullscreen(WindowHandle window) {
   if (window->sdlWindow != nullptr) SDL_SetWindowFullscreen(window->sdlWindow, 0);
 }
 
-long TestDisplayMode(const DisplayMode& mode) {
-  if (!sdl::EnsureVideo()) return DISP_CHANGE_FAILED;
-  SDL_DisplayMode found{};
-  return FindDisplayMode(mode.dmPelsWidth, mode.dmPelsHeight, mode.dmBitsPerPel, mode.dmFields, &found)
-             ? DISP_CHANGE_SUCCESSFUL
-             : DISP_CHANGE_BADMODE;
-}
-
 }  // namespace
 
-bool driver::SwitchDisplayMode(const DisplayMode* mode) {
-  ReleaseModeHolder();
-  if (mode == nullptr) return true;
+long driver::ChangeDisplayMode(const DisplayMode* mode, bool set) {
+  if (mode == nullptr) {
+    ReleaseModeHolder();
+    return DISP_CHANGE_SUCCESSFUL;
+  }
+  if (!sdl::EnsureVideo()) return DISP_CHANGE_FAILED;
   SDL_DisplayMode found{};
-  if (!FindDisplayMode(mode->dmPelsWidth, mode->dmPelsHeight, mode->dmBitsPerPel, mode->dmFields, &found)) return false;
+  if (!FindDisplayMode(mode->dmPelsWidth, mode->dmPelsHeight, mode->dmBitsPerPel, mode->dmFields, &found)) {
+    return DISP_CHANGE_BADMODE;
+  }
+  if (!set) return DISP_CHANGE_SUCCESSFUL;
+  ReleaseModeHolder();
   sdl::ApplyWindowGLAttributes(nullptr);
   SDL_Window* holder = sdl::CreateWindowInDisplayMode("", found, SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS);
-  if (holder == nullptr) return false;
+  if (holder == nullptr) return DISP_CHANGE_FAILED;
   g_modeHolder = holder;
   g_fullscreenMode = found;
-  return true;
+  return DISP_CHANGE_SUCCESSFUL;
 }
 
 namespace {
@@ -290,22 +287,14 @@ void HoldScreenAwake(bool hold) {
   }
 }
 
-std::uint32_t TickCount() {
-  // Milliseconds since the machine started, as the desktop's tick count is.
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  const unsigned long long ms =
-      static_cast<unsigned long long>(now.tv_sec) * 1000ull + static_cast<unsigned long long>(now.tv_nsec) / 1000000ull;
-  return static_cast<std::uint32_t>(ms);
-}
-
 void PumpEvents() {
   sdl::PumpGtk();
   PumpSdlEvents();
 }
 
-WindowDriver MakeDriver() {
-  WindowDriver d;
+}  // namespace
+
+void FillDriver(WindowDriver& d) {
   d.createSurface = CreateSurface;
   d.destroySurface = DestroySurface;
   d.showSurface = ShowSurface;
@@ -313,23 +302,11 @@ WindowDriver MakeDriver() {
   d.focusSurface = FocusSurface;
   d.surfaceClientRect = SurfaceClientRect;
   d.leaveFullscreen = LeaveFullscreen;
-  d.testDisplayMode = TestDisplayMode;
   d.showPointer = ShowPointer;
   d.holdScreenAwake = HoldScreenAwake;
-  d.tickCount = TickCount;
   d.pumpEvents = PumpEvents;
   d.applyPixelFormat = sdl::ApplyPixelFormat;
   d.dialogs = &sdl::kGtkDialogs;
-  d.sound = &sdl::kSdlSound;
-  return d;
-}
-
-}  // namespace
-
-// Made on first use, so that no static initialiser can find it empty.
-const WindowDriver& Driver() {
-  static const WindowDriver driver = MakeDriver();
-  return driver;
 }
 
 }  // namespace plat

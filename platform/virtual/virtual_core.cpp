@@ -25,38 +25,27 @@ State& S() {
   return *state;
 }
 
-long TestDisplayMode(const DisplayMode& mode) {
-  return virt::DisplayModeAvailable(mode) ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_BADMODE;
-}
-
 // One format: RGBA8 with depth and stencil, which every request for a
 // window-drawing GL format gets.
 int ChooseFormat(const PixelFormatDescriptor&) { return 1; }
 
 bool ApplyFormat(DeviceContext, int format, const PixelFormatDescriptor*) { return virt::PixelFormatAccepted(format); }
 
+}  // namespace
+
 // Nothing can cover or minimise a virtual window: once shown it is active for
 // good, and nothing else is there to tell.
-WindowDriver MakeDriver() {
-  WindowDriver d;
-  d.testDisplayMode = TestDisplayMode;
+void FillDriver(WindowDriver& d) {
   d.tickCount = virt::TickCount;
   d.choosePixelFormat = ChooseFormat;
   d.applyPixelFormat = ApplyFormat;
   d.dialogRequested = virt::DialogRequested;
-  return d;
 }
 
-}  // namespace
-
-// Made on first use, so that no static initialiser can find it empty.
-bool driver::SwitchDisplayMode(const DisplayMode*) { return true; }
+long driver::ChangeDisplayMode(const DisplayMode* mode, bool) {
+  return mode == nullptr || virt::DisplayModeAvailable(*mode) ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_BADMODE;
+}
 bool driver::RunDialog(WindowHandle dialog) { return virt::RunDialog(dialog); }
-
-const WindowDriver& Driver() {
-  static const WindowDriver driver = MakeDriver();
-  return driver;
-}
 
 using virt::Call;
 using virt::Join;

@@ -14,14 +14,6 @@ virt::DialogUser& PendingUser() {
   return *user;
 }
 
-WindowHandle ControlOf(WindowHandle dialog, int id) {
-  if (!virt::DialogOpen(dialog)) return nullptr;
-  for (WindowHandle control : dialog->controls) {
-    if (control->controlId == id) return control;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 namespace virt {
@@ -40,12 +32,12 @@ bool RunDialog(WindowHandle dialog) {
 bool DialogOpen(WindowHandle dialog) { return dlg::Running(dialog); }
 
 bool Click(WindowHandle dialog, int id) {
-  WindowHandle control = ControlOf(dialog, id);
+  WindowHandle control = dlg::Control(dialog, id);
   return control != nullptr && dlg::Clicked(control);
 }
 
-void PressEnter(WindowHandle dialog) { dlg::KeyPressed(dialog, dlg::Key::Enter, false); }
-void PressEscape(WindowHandle dialog) { dlg::KeyPressed(dialog, dlg::Key::Escape, false); }
+void PressEnter(WindowHandle dialog) { dlg::KeyPressed(dialog, dlg::Key::Enter, false, nullptr); }
+void PressEscape(WindowHandle dialog) { dlg::KeyPressed(dialog, dlg::Key::Escape, false, nullptr); }
 void CloseBox(WindowHandle dialog) { dlg::CloseBox(dialog); }
 
 }  // namespace virt

@@ -29,7 +29,8 @@
 // sound ends with the program: the page closes the context when the program
 // exits (or the page is left), and this output stops mixing then.
 //
-// For tests, Module.pelAudioStats: {output: "loading" | "worklet" |
+// For tests, on a page with their hooks (Module.pelTestHooks, loader.js),
+// Module.pelAudioStats: {output: "loading" | "worklet" |
 // "script-processor", shared, aheadFrames, chunkFrames, sounded, mixedFrames,
 // played, underruns, missingFrames, lowestQueued, longestWaitMs}: the
 // processor's counts (frames played; render quanta that ran short after the
@@ -81,7 +82,7 @@ EM_JS(int, pel_audio_open, (int rate, int chunk, int ahead, int scriptFrames), {
   const stats = {output: 'loading', shared: false, aheadFrames: ahead, chunkFrames: chunk, sounded: false,
                  mixedFrames: 0, played: 0, underruns: 0, missingFrames: 0, lowestQueued: null,
                  longestWaitMs: 0};
-  Module['pelAudioStats'] = stats;
+  if (Module['pelTestHooks']) Module['pelAudioStats'] = stats;
   const audio = {context: context, node: null, started: false, stopped: false, halt: null, fill: null};
 
   // `n` frames of the mix, interleaved: a view of the heap (valid until the
@@ -247,21 +248,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE float* pel_audio_mix(int frames) {
   return audio::MixOutput(block.data(), static_cast<std::size_t>(frames)) ? block.data() : nullptr;
 }
 
-namespace {
-
 // The page has one output, the browser's own: only the default device. The
 // decoders all produce 44100 Hz, and the context runs at that rate (the
 // browser converts to the device's).
-bool OpenAudio(int device) {
+bool driver::OpenSound(int device) {
   if (device != -1 && device != 1) return false;
   return pel_audio_open(audio::kOutputRate, kChunkFrames, kAheadFrames, kScriptFrames) != 0;
 }
 
-}  // namespace
+void driver::StartSound() { pel_audio_start(); }
+void driver::CloseSound() { pel_audio_close(); }
 
-namespace web {
-
-extern const SoundDriver kPageSound{OpenAudio, [] { pel_audio_start(); }, [] { pel_audio_close(); }};
-
-}  // namespace web
 }  // namespace plat

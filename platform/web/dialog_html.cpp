@@ -78,9 +78,6 @@ std::string g_face;
 int g_pointSize = 8;
 DialogBaseUnits g_base;
 
-// The element that had the focus when the key being handled was pressed.
-int g_keyFocus = 0;
-
 WindowHandle ControlOfElement(WindowHandle dialog, int elementNumber) {
   if (elementNumber == 0) return nullptr;
   for (WindowHandle control : dialog->controls) {
@@ -102,25 +99,24 @@ int KindOf(WindowHandle control) {
 void OnKey(WindowHandle dialog, int key, int focusedElement, int modifiers) {
   const bool shift = (modifiers & kModShift) != 0;
   const bool other = (modifiers & kModOther) != 0;
-  g_keyFocus = focusedElement;
+  WindowHandle focus = ControlOfElement(dialog, focusedElement);
   switch (key) {
     case kKeyTab:
-      if (!other) dlg::KeyPressed(dialog, dlg::Key::Tab, shift);
+      if (!other) dlg::KeyPressed(dialog, dlg::Key::Tab, shift, focus);
       break;
     case kKeyBack:
     case kKeyForward:
-      if (!other && !shift) dlg::KeyPressed(dialog, key == kKeyBack ? dlg::Key::Back : dlg::Key::Forward, false);
+      if (!other && !shift) dlg::KeyPressed(dialog, key == kKeyBack ? dlg::Key::Back : dlg::Key::Forward, false, focus);
       break;
     case kKeyEscape:
-      dlg::KeyPressed(dialog, dlg::Key::Escape, false);
+      dlg::KeyPressed(dialog, dlg::Key::Escape, false, focus);
       break;
     case kKeyEnter:
-      dlg::KeyPressed(dialog, dlg::Key::Enter, false);
+      dlg::KeyPressed(dialog, dlg::Key::Enter, false, focus);
       break;
     default:
       break;
   }
-  g_keyFocus = 0;
 }
 
 // A wait for the page's input ends at the latest after this, so that a quit
@@ -178,14 +174,12 @@ void FocusControl(WindowHandle control) {
   if (control->elementNumber != 0) pel_dialog_focus(control->elementNumber);
 }
 
-WindowHandle FocusedControl(WindowHandle dialog) { return ControlOfElement(dialog, g_keyFocus); }
-
 }  // namespace
 
 namespace web {
 
-extern const DialogDriver kPageDialogs{MeasureDialogFont, CreateDialog, ShowDialog, DestroyDialog,
-                                       UpdateControl,     FocusControl, FocusedControl};
+extern const DialogDriver kPageDialogs{MeasureDialogFont, CreateDialog, ShowDialog,
+                                       DestroyDialog,     UpdateControl, FocusControl};
 
 }  // namespace web
 

@@ -1,13 +1,12 @@
-// web_core.cpp - the browser backend's tick count, and the browser's turn that
-// every wait of the backend takes.
+// web_core.cpp - the browser's turn that every wait of the browser backend
+// takes.
 //
-// The clock is the page's monotonic one (performance.now). The program runs on the page's main
-// thread and never blocks it: where the desktop would wait (a modal loop, a
+// The program runs on the page's main thread and never blocks it: where the desktop would wait (a modal loop, a
 // swap), the wait unwinds to the browser through ASYNCIFY and resumes when
 // the browser calls back, so the program's own loops stay as they are.
 // Nothing here touches a window; input reaches the queue through
 // web::PumpPageEvents (web_windows.cpp).
-// Depends on emscripten (emscripten_get_now, EM_ASYNC_JS) and platform/common.
+// Depends on emscripten (EM_ASYNC_JS) and platform/common.
 #include <emscripten.h>
 
 #include "platform/web/web_internal.h"
@@ -19,22 +18,26 @@ namespace {
 // Waits for the page: resolves on the next animation frame, or, while the page
 // is hidden (no frames come then), after a short timer, so the program keeps
 // running as a minimised program does.
+// On a page with the tests' hooks (Module.pelTestHooks, page/loader.js),
 // Module.pelFrames counts the waits, the time the program worked between them
 // (what a frame cost the page's main thread) and when the first one came, for
-// the benchmarks.
+// the tests and benchmarks.
 EM_ASYNC_JS(void, pel_wait_for_animation_frame, (), {
-  const frames = Module['pelFrames'] || (Module['pelFrames'] = {count: 0, workMs: 0, firstAt: 0, resumedAt: 0});
-  const called = performance.now();
-  if (frames.resumedAt) frames.workMs += called - frames.resumedAt;
-  if (!frames.firstAt) frames.firstAt = called;
-  frames.count++;
+  const frames = Module['pelTestHooks'] ?
+      (Module['pelFrames'] || (Module['pelFrames'] = {count: 0, workMs: 0, firstAt: 0, resumedAt: 0})) : null;
+  if (frames) {
+    const called = performance.now();
+    if (frames.resumedAt) frames.workMs += called - frames.resumedAt;
+    if (!frames.firstAt) frames.firstAt = called;
+    frames.count++;
+  }
   await new Promise((resolve) => {
     let done = false;
     const finish = () => {
       if (done) return;
       done = true;
       document.removeEventListener('visibilitychange', finish);
-      frames.resumedAt = performance.now();
+      if (frames) frames.resumedAt = performance.now();
       resolve();
     };
     if (document.hidden) {
@@ -66,12 +69,6 @@ EM_JS(void, pel_set_page_state, (const char* state), {
 }  // namespace
 
 namespace web {
-
-std::uint32_t Now() {
-  // emscripten_get_now is performance.now(): milliseconds since the page
-  // started, monotonic, with a fraction.
-  return static_cast<std::uint32_t>(static_cast<unsigned long long>(emscripten_get_now()));
-}
 
 void WaitForPageEvent(std::uint32_t timeoutMs) { pel_wait_for_page_event(static_cast<int>(timeoutMs)); }
 

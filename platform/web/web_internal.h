@@ -19,18 +19,12 @@
 namespace plat {
 
 struct DialogDriver;
-struct SoundDriver;
 
 namespace web {
 
 // The driver's dialogs: HTML dialogs (dialog_html.cpp).
 extern const DialogDriver kPageDialogs;
-// The driver's sound device: Web Audio (audio_output.cpp).
-extern const SoundDriver kPageSound;
 
-inline MessageQueue& Queue() { return wm::Queue(); }
-// The tick count: milliseconds of the browser's monotonic clock.
-std::uint32_t Now();
 // Gives the browser its turn and waits up to `timeoutMs` for the page's
 // input (a key, a click, the page hidden or shown) to arrive: for loops that
 // have nothing to do until then. Returns as soon as something happens.

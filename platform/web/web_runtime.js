@@ -18,7 +18,10 @@ Module['runProgram'] = function () {
   if (Asyncify.currData) Asyncify.whenDone().then(finish);
 };
 
-// The size of the program's memory (it only grows, so this is its peak).
-Module['pelHeapBytes'] = function () {
-  return HEAP8.length;
-};
+// The size of the program's memory (it only grows, so this is its peak), on a
+// page with the tests' hooks.
+if (Module['pelTestHooks']) {
+  Module['pelHeapBytes'] = function () {
+    return HEAP8.length;
+  };
+}

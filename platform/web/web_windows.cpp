@@ -387,24 +387,22 @@ bool ShowSurface(WindowHandle window, int command) {
   return true;
 }
 
-void FocusSurface(WindowHandle window) { window->focused = true; }
-
 void LeaveFullscreen(WindowHandle window) { pel_set_window_fullscreen(window->elementNumber, 0); }
-
-long TestDisplayMode(const DisplayMode& mode) { return ModeListed(mode) ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_BADMODE; }
 
 }  // namespace
 
-bool driver::SwitchDisplayMode(const DisplayMode* mode) {
+long driver::ChangeDisplayMode(const DisplayMode* mode, bool set) {
   if (mode == nullptr) {
     g_fullscreenShown = false;
     pel_exit_fullscreen();
-    return true;
+    return DISP_CHANGE_SUCCESSFUL;
   }
+  if (!ModeListed(*mode)) return DISP_CHANGE_BADMODE;
+  if (!set) return DISP_CHANGE_SUCCESSFUL;
   EnsurePageEvents();
   if (pel_request_fullscreen() == 0) {
     g_fullscreenShown = false;
-    return false;
+    return DISP_CHANGE_FAILED;
   }
   // Whatever the fullscreen change reported while it was being made is
   // the switch itself, not the viewer leaving it.
@@ -413,7 +411,7 @@ bool driver::SwitchDisplayMode(const DisplayMode* mode) {
                                [](const PageEvent& e) { return e.type == PageEvent::Type::FullscreenLeft; }),
                 pending.end());
   g_fullscreenShown = true;
-  return true;
+  return DISP_CHANGE_SUCCESSFUL;
 }
 
 namespace {
@@ -421,29 +419,17 @@ namespace {
 void ShowPointer(bool show) { pel_show_cursor(show ? 1 : 0); }
 void HoldScreenAwake(bool hold) { pel_hold_screen_awake(hold ? 1 : 0); }
 
-WindowDriver MakeDriver() {
-  WindowDriver d;
+}  // namespace
+
+void FillDriver(WindowDriver& d) {
   d.createSurface = CreateSurface;
   d.destroySurface = DestroySurface;
   d.showSurface = ShowSurface;
-  d.focusSurface = FocusSurface;
   d.leaveFullscreen = LeaveFullscreen;
-  d.testDisplayMode = TestDisplayMode;
   d.showPointer = ShowPointer;
   d.holdScreenAwake = HoldScreenAwake;
-  d.tickCount = web::Now;
   d.pumpEvents = web::PumpPageEvents;
   d.dialogs = &web::kPageDialogs;
-  d.sound = &web::kPageSound;
-  return d;
-}
-
-}  // namespace
-
-// Made on first use, so that no static initialiser can find it empty.
-const WindowDriver& Driver() {
-  static const WindowDriver driver = MakeDriver();
-  return driver;
 }
 
 }  // namespace plat

@@ -2,8 +2,11 @@
 # Each picture and the soundtrack, missing or damaged: "Can't load texture or
 # music.", both error lines, status 0. The model or its texture, missing or
 # damaged: the show runs without them (its scenes are drawn) and ends normally.
-# Nothing hangs.
+# Nothing hangs. The files: E2E_DATA_FILES (the show's, cmake/show-files.cmake).
 source "$(dirname "$0")/lib.sh"
+: "${E2E_DATA_FILES:?names no data files (from cmake/show-files.cmake)}"
+# The model and its texture; without them the show runs.
+model_files="1.lwo redmetal.jpg"
 e2e_start_xvfb 640x480
 
 # prepare FILE missing|damaged: a work folder with that file taken away or
@@ -28,7 +31,8 @@ start_and_play() {
   e2e_key "$dialog" Return
 }
 
-for file in kafelki.jpg end.jpg a.jpg 1.jpg 2.jpg 3.jpg soundtrack.halvo; do
+for file in $E2E_DATA_FILES; do
+  case " $model_files " in *" $file "*) continue ;; esac
   for how in missing damaged; do
     prepare "$file" "$how"
     start_and_play "$file $how"
@@ -45,7 +49,7 @@ for file in kafelki.jpg end.jpg a.jpg 1.jpg 2.jpg 3.jpg soundtrack.halvo; do
   done
 done
 
-for file in 1.lwo redmetal.jpg; do
+for file in $model_files; do
   for how in missing damaged; do
     prepare "$file" "$how"
     start_and_play "$file $how"

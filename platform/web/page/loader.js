@@ -3,6 +3,9 @@
 // pelorama.wasm), runs it in its folder there, and once it has ended shows the
 // viewer its two run logs.
 //
+// The show's files are named in show_files.js (globalThis.pelShowFiles, written
+// by the build from cmake/show-files.cmake), loaded before this.
+//
 // What the page shows, for the viewer and for tests (a contract: the
 // end-to-end tests read it):
 // - document.body.dataset.state: "loading" (fetching the data, starting the
@@ -21,21 +24,13 @@
 // - #log-initialization and #log-error: Initialization.txt and error.txt as the
 //   program left them, one character per byte (U+0000-U+00FF), so that the
 //   text's char codes are the file's bytes; an element whose file does not
-//   exist has data-missing="true" and no text. window.peloramaLogs holds the
-//   same as Uint8Arrays (null for a missing file), by file name.
-// - #program-output and window.peloramaOutput: what the program wrote to its
-//   standard output and standard error, one entry per line
-//   ({stream: "stdout" | "stderr", text}).
+//   exist has data-missing="true" and no text.
+// - #program-output: what the program wrote to its standard output and
+//   standard error, a line each (a line of standard error after "! ").
 // - The display window: #pel-window-N (a frame; .pel-fullscreen when
 //   fullscreen, .pel-framed with a title bar and its close control,
 //   .pel-close, in window mode) holding canvas#pel-canvas-N.pel-display,
 //   whose width and height are the client size.
-// - Module.pelFrames: {count, workMs, firstAt}: the program's swaps so far,
-//   the time its main thread worked between them (what the frames cost the
-//   page) and when the first came (performance.now()); window.peloramaTimes
-//   holds when each state began (performance.now(), by state).
-//   Module.pelHeapBytes(): the size of the program's memory, which only grows
-//   (its peak).
 // - pelSound.state(): the page's audio context's state ("none" until the PLAY
 //   press makes it; "closed" once the program has ended: its sound ends with
 //   it, see sound.js).
@@ -44,18 +39,38 @@
 //   a frame or two, as a person holds it (a tap whose key-up comes within the
 //   same frame as its key-down is over before the show looks, as on a desktop).
 //
+// The tests' hooks, only on a page whose address asks for them with the query
+// parameter "test-hooks" (index.html?test-hooks; a viewer's page has none of
+// them and costs nothing for them):
+// - every file is fetched afresh (cache: 'no-store'), so that a test may
+//   change what the server gives between loads; without the hooks the page
+//   fetches as any page does, with the browser's own caching (which the
+//   server's validators and Cache-Control decide);
+// - window.peloramaLogs: the run logs as Uint8Arrays (null for a missing
+//   file), by file name, set with "ended";
+// - window.peloramaOutput: the program's standard output and error, one entry
+//   per line ({stream: "stdout" | "stderr", text});
+// - window.peloramaTimes: when each state began (performance.now(), by state);
+// - Module.pelTestHooks: true; for it the program keeps Module.pelFrames
+//   {count, workMs, firstAt, resumedAt}: its swaps so far, the time its main
+//   thread worked between them (what the frames cost the page), when the
+//   first came and when the last wait ended (performance.now(); web_core.cpp),
+//   Module.pelAudioStats (the sound output's counts, audio_output.cpp) and
+//   Module.pelHeapBytes(): the size of its memory, which only grows (its peak;
+//   web_runtime.js).
+//
 // The page's file system: the program runs in /pelorama; the data is
 // /pelorama/data/<name> for each of the show's files that the server has
 // (a file missing there is simply absent, as on a desktop); the outline font's
-// face is where Debian installs it. Files are fetched afresh (no cache), so a
-// test may change them between loads.
+// face is where Debian installs it.
 'use strict';
 
 (function () {
   const kWorkingDirectory = '/pelorama';
-  const kDataFiles = ['kafelki.jpg', 'end.jpg', 'a.jpg', '1.jpg', '2.jpg', '3.jpg', 'redmetal.jpg', '1.lwo',
-                      'soundtrack.halvo'];
-  const kFace = {url: 'fonts/ComicNeue-Bold.otf', path: '/usr/share/fonts/opentype/comic-neue/ComicNeue-Bold.otf'};
+  const kShowFiles = globalThis.pelShowFiles || {data: [], face: null};
+  const kDataFiles = kShowFiles.data;
+  const kFace = kShowFiles.face;
+  const kTestHooks = new URLSearchParams(location.search).has('test-hooks');
   const kLogs = [
     {name: 'Initialization.txt', element: 'log-initialization'},
     {name: 'error.txt', element: 'log-error'},
@@ -65,8 +80,13 @@
   const setState = (state) => { body.dataset.state = state; };
   const status = document.getElementById('page-status');
   const output = [];
-  window.peloramaOutput = output;
-  window.peloramaLogs = {};
+  const logs = {};
+  const times = {};
+  if (kTestHooks) {
+    window.peloramaOutput = output;
+    window.peloramaLogs = logs;
+    window.peloramaTimes = times;
+  }
   let ended = false;
   let closeAsked = false;
   let shown = false;
@@ -77,8 +97,6 @@
     if (event.target && event.target.closest && event.target.closest('.pel-close')) closeAsked = true;
   }, true);
   window.addEventListener('pagehide', () => { closeAsked = true; });
-  const times = {};
-  window.peloramaTimes = times;
   // The backend sets "dialog" and "show".
   new MutationObserver(() => {
     if (!(body.dataset.state in times)) times[body.dataset.state] = performance.now();
@@ -87,14 +105,14 @@
   }).observe(body, {attributes: true, attributeFilter: ['data-state']});
 
   const fetchBytes = (url) =>
-    fetch(url, {cache: 'no-store'})
+    fetch(url, kTestHooks ? {cache: 'no-store'} : {})
       .then((response) => (response.ok ? response.arrayBuffer() : null))
       .then((buffer) => (buffer ? new Uint8Array(buffer) : null))
       .catch(() => null);
 
   const files = Promise.all([
     Promise.all(kDataFiles.map((name) => fetchBytes('data/' + encodeURIComponent(name)))),
-    fetchBytes(kFace.url),
+    kFace ? fetchBytes(kFace.url) : null,
   ]);
 
   const mkdirs = (FS, path) => {
@@ -135,7 +153,7 @@
       } catch (e) {
         bytes = null;
       }
-      window.peloramaLogs[log.name] = bytes;
+      logs[log.name] = bytes;
       const element = document.getElementById(log.element);
       element.textContent = bytes ? asText(bytes) : '';
       if (bytes) element.removeAttribute('data-missing'); else element.dataset.missing = 'true';
@@ -157,12 +175,17 @@
   setState('loading');
   times.loading = performance.now();
   const Module = {
+    pelTestHooks: kTestHooks,
     print: (line) => say(line, 'stdout'),
     printErr: (line) => say(line, 'stderr'),
     preRun: [() => {
       Module.addRunDependency('pelorama-data');
       files.then(([data, face]) => {
         const FS = Module.FS;
+        if (!globalThis.pelShowFiles) {
+          fail('the list of its files (show_files.js) could not be loaded');
+          return;
+        }
         try {
           mkdirs(FS, kWorkingDirectory + '/data');
           data.forEach((bytes, i) => {

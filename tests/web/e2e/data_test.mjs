@@ -15,9 +15,15 @@ import { after, before, test } from 'node:test';
 
 import { launchBrowser } from '../harness/harness.mjs';
 import {
-  displayWindow, expectLogs, holdEscapeUntilEnd, kBinDir, kLog, openShow, recordBoxes, saveShot, waitForDialog,
-  waitForDisplayWindow, waitForEnd, waitForMessageBox, watchFrames, chromiumOnly,
+  displayWindow, expectLogs, holdEscapeUntilEnd, kBinDir, kLog, openShow, recordBoxes, saveShot, showFiles,
+  waitForDialog, waitForDisplayWindow, waitForEnd, waitForMessageBox, watchFrames, chromiumOnly,
 } from './show_page.mjs';
+
+// The model and its texture: without them the show runs. Every other file of
+// the show's (show_files.js) closes it with the box when it is missing or
+// damaged.
+const kModelFiles = ['1.lwo', 'redmetal.jpg'];
+const kNeededFiles = showFiles().data.filter((name) => !kModelFiles.includes(name));
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
@@ -37,7 +43,7 @@ async function playWith(overrides) {
   return show;
 }
 
-for (const name of ['kafelki.jpg', 'end.jpg', 'a.jpg', '1.jpg', '2.jpg', '3.jpg', 'soundtrack.halvo']) {
+for (const name of kNeededFiles) {
   for (const how of ['missing', 'damaged']) {
     // The tunnel's picture missing in every engine, the rest in chromium alone.
     const options = name === 'kafelki.jpg' && how === 'missing' ? {} : chromiumOnly;
@@ -112,7 +118,7 @@ for (const [format, args] of Object.entries(kSoundFormats)) {
   });
 }
 
-for (const name of ['1.lwo', 'redmetal.jpg']) {
+for (const name of kModelFiles) {
   for (const how of ['missing', 'damaged']) {
     test(`${name} ${how}: the show runs without it`, chromiumOnly, async () => {
       const show = await playWith({ [name]: how === 'missing' ? null : damaged(name) });

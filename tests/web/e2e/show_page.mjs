@@ -4,16 +4,37 @@
 // chromium, firefox or webkit), and waited on
 // by what the page shows: its state (document.body.dataset.state), the setup
 // dialog and its controls, the message boxes, the display window's frames, and
-// after the show the two run logs, byte for byte.
+// after the show the two run logs, byte for byte. The page is opened with
+// the tests' hooks (its address's "test-hooks": platform/web/page/loader.js),
+// which these helpers read.
 import assert from 'node:assert/strict';
-import { promises as fs } from 'node:fs';
+import { promises as fs, readFileSync } from 'node:fs';
 import path from 'node:path';
+import vm from 'node:vm';
 
 import { decodePng, kEngine, startServer } from '../harness/harness.mjs';
 
 export { kEngine };
 
 export const kBinDir = process.env.PEL_WEB_BIN_DIR || '';
+
+// The show's files as the built page names them (its show_files.js, written
+// from cmake/show-files.cmake): { data: [names in data/], face: { url, path } }.
+let showFilesRead = null;
+export function showFiles() {
+  if (!showFilesRead) {
+    assert.ok(kBinDir, 'PEL_WEB_BIN_DIR names no folder: it must hold the built page');
+    const sandbox = {};
+    vm.runInNewContext(readFileSync(path.join(kBinDir, 'show_files.js'), 'utf8'), sandbox);
+    assert.ok(sandbox.pelShowFiles && Array.isArray(sandbox.pelShowFiles.data) && sandbox.pelShowFiles.face,
+              'show_files.js names no files');
+    showFilesRead = sandbox.pelShowFiles;
+  }
+  return showFilesRead;
+}
+
+// The page's address on `server`, with the tests' hooks (or without).
+export const showUrl = (server, { testHooks = true } = {}) => `${server.url}${testHooks ? '?test-hooks' : ''}`;
 
 // The cases that run in chromium alone: a test's options in the other engines
 // skip it, with the reason.
@@ -57,12 +78,14 @@ export const kControls = [
 
 // What the page is left with and what it was asked for: the server's
 // overrides map a data file to null (missing) or to other bytes (damaged).
-export async function openShow(browser, { overrides = {}, width = 1024, height = 768 } = {}) {
+// The page has the tests' hooks unless `testHooks` is false.
+export async function openShow(browser, { overrides = {}, width = 1024, height = 768, testHooks = true,
+                                          validators = false } = {}) {
   assert.ok(kBinDir, 'PEL_WEB_BIN_DIR names no folder: it must hold the built page');
   const served = {};
   for (const [name, body] of Object.entries(overrides)) served[`data/${name}`] = body;
-  const server = await startServer(kBinDir, { overrides: served });
-  const page = await browser.open(server.url, { width, height });
+  const server = await startServer(kBinDir, { overrides: served, validators });
+  const page = await browser.open(showUrl(server, { testHooks }), { width, height });
   const show = {
     page,
     server,

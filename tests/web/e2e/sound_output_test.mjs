@@ -16,7 +16,7 @@ import { after, before, test } from 'node:test';
 
 import { launchBrowser, startServer } from '../harness/harness.mjs';
 import { recordedShow, soundMatch } from './listen_page.mjs';
-import { holdEscapeUntilEnd, kBinDir, waitForDialog, waitForDisplayWindow, waitForEnd } from './show_page.mjs';
+import { holdEscapeUntilEnd, kBinDir, showUrl, waitForDialog, waitForDisplayWindow, waitForEnd } from './show_page.mjs';
 
 const kRate = 44100;
 // The output's node is connected after the turn in which the program starts
@@ -32,7 +32,7 @@ after(async () => { await browser.close(); });
 async function openPage({ overrides = {}, headers = {} } = {}) {
   assert.ok(kBinDir, 'PEL_WEB_BIN_DIR names no folder: it must hold the built page');
   const server = await startServer(kBinDir, { overrides, headers });
-  const page = await browser.open(server.url, { width: 1024, height: 768 });
+  const page = await browser.open(showUrl(server), { width: 1024, height: 768 });
   return {
     page,
     async close() {

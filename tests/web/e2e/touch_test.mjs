@@ -13,7 +13,7 @@ import { after, before, test } from 'node:test';
 
 import { launchBrowser, startServer } from '../harness/harness.mjs';
 import {
-  buttonStates, kBinDir, waitForButtons, waitForDialog, waitForDisplayWindow, waitForEnd, waitForMessageBox,
+  buttonStates, kBinDir, showUrl, waitForButtons, waitForDialog, waitForDisplayWindow, waitForEnd, waitForMessageBox,
 } from './show_page.mjs';
 
 let browser;
@@ -25,7 +25,7 @@ async function openPage({ overrides = {}, width = 768, height = 1024 } = {}) {
   const served = {};
   for (const [name, body] of Object.entries(overrides)) served[`data/${name}`] = body;
   const server = await startServer(kBinDir, { overrides: served });
-  const page = await browser.open(server.url, { width, height });
+  const page = await browser.open(showUrl(server), { width, height });
   // What reached the page as input, by kind: no mouse but the browser's own
   // from a tap.
   await page.evaluate(() => {
@@ -130,7 +130,7 @@ test('tapped: Close, and the dialog\'s close box, close the program before the s
 // tap lets the context run.
 test('the show started by no press of the viewer\'s is silent until a tap; from it the sound plays', async () => {
   const server = await startServer(kBinDir);
-  const page = await browser.open(server.url, { width: 768, height: 1024 });
+  const page = await browser.open(showUrl(server), { width: 768, height: 1024 });
   try {
     await waitForDialog(page);
     // "window" and PLAY pressed by the page itself, not by the viewer: the

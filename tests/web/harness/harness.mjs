@@ -10,13 +10,19 @@
 //
 // API (every wait is on a state, with a generous time-out; nothing sleeps):
 //
-//   const server = await startServer(folder, { overrides, headers })
+//   const server = await startServer(folder, { overrides, headers, validators })
 //       Serves `folder` on http://127.0.0.1:<free port>/. `overrides` maps a
 //       path below the folder ("data/1.jpg") to null (answered 404, as if the
 //       file were missing) or to a Buffer (served instead of the file).
 //       `headers` are added to every answer (say, cross-origin isolation's).
+//       Every answer says Cache-Control: no-store, unless `validators`: then
+//       it says no-cache and gives an ETag, and a request that names that
+//       ETag (If-None-Match) is answered 304, as a static server lets a
+//       browser keep a file and ask whether it is still good.
 //       server.url is the address with its trailing "/"; server.requests lists
-//       the paths asked for; await server.close().
+//       the paths asked for; server.answers lists { path, status,
+//       conditional } for each (conditional: the request named an ETag);
+//       await server.close().
 //   const browser = await launchBrowser({ args, chromium, autoplay, listen, touch })
 //       Extra switches and another chromium binary, both optional.
 //       autoplay: false starts chromium without
@@ -87,6 +93,7 @@
 //       The pixels of a screenshot (8-bit RGB or RGBA PNG, as chromium writes
 //       them), rows from the top, four bytes a pixel.
 import { spawnSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
 import { createReadStream, promises as fs } from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -164,13 +171,24 @@ function withScripts(body, scripts) {
   return Buffer.from(text.slice(0, at) + tags + text.slice(at), 'utf8');
 }
 
-export async function startServer(folder, { overrides = {}, headers: extraHeaders = {} } = {}) {
+// A validator of a file's version: its size and time, or an override's bytes.
+const etagOf = (stat, body) => (body
+  ? `"${createHash('sha1').update(body).digest('hex').slice(0, 16)}"`
+  : `"${stat.size.toString(16)}-${Math.floor(stat.mtimeMs).toString(16)}"`);
+
+export async function startServer(folder, { overrides = {}, headers: extraHeaders = {}, validators = false } = {}) {
   const root = path.resolve(folder);
   const requests = [];
+  const answers = [];
   const state = { initScripts: [] };
   const server = http.createServer(async (request, response) => {
     const target = requestedPath(root, request.url);
+    const conditional = validators && request.headers['if-none-match'] !== undefined;
+    const answer = (code) => {
+      if (target) answers.push({ path: target.relative, status: code, conditional });
+    };
     const fail = (code) => {
+      answer(code);
       response.writeHead(code, { 'Content-Type': 'text/plain' });
       response.end(`${code}\n`);
     };
@@ -179,16 +197,31 @@ export async function startServer(folder, { overrides = {}, headers: extraHeader
     requests.push(target.relative);
     const headers = {
       'Content-Type': kContentTypes[path.extname(target.relative).toLowerCase()] || 'application/octet-stream',
-      'Cache-Control': 'no-store',
+      'Cache-Control': validators ? 'no-cache' : 'no-store',
       ...extraHeaders,
     };
     const html = headers['Content-Type'].startsWith('text/html');
+    // 200 with the body, or 304 when the browser holds this version already.
+    const send = (body, length, etag) => {
+      if (validators) {
+        headers.ETag = etag;
+        if (request.headers['if-none-match'] === etag) {
+          answer(304);
+          response.writeHead(304, headers);
+          return response.end();
+        }
+      }
+      answer(200);
+      response.writeHead(200, { ...headers, 'Content-Length': length });
+      if (request.method === 'HEAD') return response.end();
+      if (body) return response.end(body);
+      createReadStream(target.full).pipe(response);
+    };
     if (Object.prototype.hasOwnProperty.call(overrides, target.relative)) {
       let body = overrides[target.relative];
       if (body === null) return fail(404);
       if (html) body = withScripts(body, state.initScripts);
-      response.writeHead(200, { ...headers, 'Content-Length': body.length });
-      return response.end(request.method === 'HEAD' ? undefined : body);
+      return send(body, body.length, etagOf(null, body));
     }
     let stat;
     try {
@@ -199,12 +232,9 @@ export async function startServer(folder, { overrides = {}, headers: extraHeader
     if (!stat.isFile()) return fail(404);
     if (html && state.initScripts.length > 0) {
       const body = withScripts(await fs.readFile(target.full), state.initScripts);
-      response.writeHead(200, { ...headers, 'Content-Length': body.length });
-      return response.end(request.method === 'HEAD' ? undefined : body);
+      return send(body, body.length, etagOf(null, body));
     }
-    response.writeHead(200, { ...headers, 'Content-Length': stat.size });
-    if (request.method === 'HEAD') return response.end();
-    createReadStream(target.full).pipe(response);
+    send(null, stat.size, etagOf(stat));
   });
   await new Promise((resolve, reject) => {
     server.once('error', reject);
@@ -217,6 +247,7 @@ export async function startServer(folder, { overrides = {}, headers: extraHeader
     url: `${origin}/`,
     port,
     requests,
+    answers,
     close: () =>
       new Promise((resolve) => {
         kServers.delete(origin);

@@ -1,5 +1,6 @@
 // harness_test.mjs - the harness itself and the browser it drives: the server
-// (files, a missing or replaced file, no way out of its folder), WebGL 1 and 2
+// (files, a missing or replaced file, no way out of its folder, its caching
+// headers and validators), WebGL 1 and 2
 // on SwiftShader, an audio context that runs without a gesture, keys, clicks,
 // the console, and a screenshot whose pixels are the canvas's.
 import assert from 'node:assert/strict';
@@ -88,6 +89,37 @@ test('the server answers on 127.0.0.1 with the folder, its overrides, and nothin
   });
   assert.equal(inside, 200);
   assert.ok(server.requests.includes('index.html'));
+});
+
+// A GET of `where` on the server at `port`: { status, headers }.
+const get = (port, where, headers = {}) => new Promise((resolve, reject) => {
+  http.get({ host: '127.0.0.1', port, path: where, headers }, (response) => {
+    response.resume();
+    resolve({ status: response.statusCode, headers: response.headers });
+  }).on('error', reject);
+});
+
+test('the server says no-store, or with validators an ETag that a request may name to be answered 304', async () => {
+  const plain = await get(server.port, '/data/replaced.txt');
+  assert.equal(plain.headers['cache-control'], 'no-store');
+  assert.equal(plain.headers.etag, undefined);
+  const validating = await startServer(folder, { validators: true, overrides: { 'data/replaced.txt': Buffer.from('x') } });
+  try {
+    for (const file of ['/index.html', '/data/replaced.txt']) {
+      const first = await get(validating.port, file);
+      assert.equal(first.status, 200, file);
+      assert.equal(first.headers['cache-control'], 'no-cache', file);
+      assert.match(first.headers.etag, /^".+"$/, file);
+      assert.equal((await get(validating.port, file, { 'If-None-Match': first.headers.etag })).status, 304, file);
+      assert.equal((await get(validating.port, file, { 'If-None-Match': '"other"' })).status, 200, file);
+    }
+    assert.deepEqual(validating.answers.map((a) => [a.path, a.status, a.conditional]), [
+      ['index.html', 200, false], ['index.html', 304, true], ['index.html', 200, true],
+      ['data/replaced.txt', 200, false], ['data/replaced.txt', 304, true], ['data/replaced.txt', 200, true],
+    ]);
+  } finally {
+    await validating.close();
+  }
 });
 
 test('the browser gives WebGL 1 and 2 on SwiftShader and a running audio context', async () => {
