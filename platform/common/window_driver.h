@@ -9,8 +9,10 @@
 // the calls at the end of this file. Every call a driver leaves null has a
 // default: nothing to do, or the answer a surface without a system gives.
 //
-// Each backend (sdl/, web/, virtual/) defines FillDriver and the two direct
-// calls of namespace driver once. Calls are made on the program's thread only.
+// Each backend (sdl/, web/, virtual/) defines FillDriver and the direct calls
+// of namespace driver once: the two that may wait, and the sound device's
+// where it has one. Calls are made on the program's thread only (the sound
+// device pulls the mix from its own).
 // Depends on window_object.h.
 #pragma once
 

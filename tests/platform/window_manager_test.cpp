@@ -3,7 +3,8 @@
 // stays safe and is refused by every call; every message posted carries the
 // tick count; TranslateMessage makes the character of a key press; a class
 // with windows of its own stays registered; DefWindowProc closes on Alt+F4
-// and the close box, and destroys on WM_CLOSE.
+// and the close box, and destroys on WM_CLOSE; ChangeDisplaySettings without
+// CDS_FULLSCREEN only asks whether the display lists the mode.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -181,3 +182,36 @@ TEST_F(WindowManagerTest, DefWindowProcClosesOnAltF4AndTheCloseBoxAndDestroysOnC
 }
 
 }  // namespace
+
+namespace {
+
+plat::DisplayMode Mode(std::uint32_t width, std::uint32_t height) {
+  plat::DisplayMode mode;
+  mode.dmSize = sizeof(plat::DisplayMode);
+  mode.dmPelsWidth = width;
+  mode.dmPelsHeight = height;
+  mode.dmBitsPerPel = 32;
+  mode.dmFields = plat::DM_PELSWIDTH | plat::DM_PELSHEIGHT | plat::DM_BITSPERPEL;
+  return mode;
+}
+
+}  // namespace
+
+TEST_F(WindowManagerTest, ChangeDisplaySettingsSetsAModeOnlyWithFullscreen) {
+  // The scripted display lists 640 x 480, 800 x 600, 1024 x 768 and 1152 x 864 at 32 bits.
+  const plat::DisplayMode listed = Mode(800, 600);
+  const plat::DisplayMode unlisted = Mode(123, 45);
+  EXPECT_EQ(plat::ChangeDisplaySettings(&listed, 0), plat::DISP_CHANGE_SUCCESSFUL);
+  EXPECT_EQ(plat::ChangeDisplaySettings(&unlisted, 0), plat::DISP_CHANGE_BADMODE);
+  EXPECT_EQ(plat::script::CurrentDisplayMode().dmSize, 0u) << "asking sets nothing";
+
+  const plat::DisplayMode set = Mode(640, 480);
+  ASSERT_EQ(plat::ChangeDisplaySettings(&set, plat::CDS_FULLSCREEN), plat::DISP_CHANGE_SUCCESSFUL);
+  EXPECT_EQ(plat::ChangeDisplaySettings(&listed, 0), plat::DISP_CHANGE_SUCCESSFUL);
+  EXPECT_EQ(plat::ChangeDisplaySettings(&unlisted, plat::CDS_FULLSCREEN), plat::DISP_CHANGE_BADMODE);
+  EXPECT_EQ(plat::script::CurrentDisplayMode().dmPelsWidth, 640u) << "the mode set stays";
+  EXPECT_EQ(plat::script::CurrentDisplayMode().dmPelsHeight, 480u);
+
+  EXPECT_EQ(plat::ChangeDisplaySettings(nullptr, 0), plat::DISP_CHANGE_SUCCESSFUL);
+  EXPECT_EQ(plat::script::CurrentDisplayMode().dmSize, 0u) << "back to the desktop's own mode";
+}
