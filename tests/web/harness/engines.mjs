@@ -17,7 +17,7 @@
 // - the screen's frames (watchScreen): screenshots taken one after another,
 //   each stamped with the time halfway through its taking.
 import { spawn, spawnSync } from 'node:child_process';
-import { existsSync, promises as fs } from 'node:fs';
+import { existsSync, promises as fs, rmSync } from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -28,11 +28,16 @@ export const kEngines = ['chromium', 'firefox', 'webkit'];
 const kDefaultTimeout = 60_000;
 const kScreen = { width: 1600, height: 1200 };
 
-// Children of this process (Xvfb, PulseAudio, the WebDriver), ended with it.
+// Children of this process (Xvfb, PulseAudio, the WebDriver), ended with it,
+// and the folders made for them, removed then.
 const children = new Set();
+const folders = new Set();
 process.on('exit', () => {
   for (const child of children) {
     try { child.kill('SIGKILL'); } catch { /* gone */ }
+  }
+  for (const folder of folders) {
+    try { rmSync(folder, { recursive: true, force: true }); } catch { /* in use */ }
   }
 });
 function track(child) {
@@ -106,6 +111,7 @@ export function soundServer() {
       const pulseaudio = findProgram('pulseaudio');
       if (!pulseaudio) throw new Error('harness: no pulseaudio (install Debian\'s pulseaudio)');
       const folder = await fs.mkdtemp(path.join(os.tmpdir(), 'pel-pulse-'));
+      folders.add(folder);
       await fs.chmod(folder, 0o700);
       const socket = path.join(folder, 'native');
       const env = {
