@@ -12,7 +12,7 @@ import { spawnSync } from 'node:child_process';
 import { promises as fs } from 'node:fs';
 import path from 'node:path';
 
-import { contextTimeAt, decodePng, soundRecording, wavBytes } from '../harness/harness.mjs';
+import { contextTimeAt, decodePng, outputTimestampsHold, soundRecording, wavBytes } from '../harness/harness.mjs';
 import { kBinDir, kShotsDir, sceneOf } from './show_page.mjs';
 
 // The desktop behind the dialog and the logs (page.css: #202124).
@@ -265,6 +265,8 @@ export async function recordedShow(page, name, { fromEpochMs, endEpochMs, padToE
     seconds: samples.length / 2 / rate,
     startAt: Math.round(connect.contextTime * rate - from) / rate,
     endAt: (toFrame(endEpochMs) - from) / rate,
+    // What placed it on the page's clock.
+    clock: outputTimestampsHold(recording) ? 'output timestamps' : 'currentTime as blocks came',
   };
 }
 

@@ -66,9 +66,35 @@ async function waitForQuiet(page, endEpochMs, seconds) {
       const context = c.events.at(-1);
       if (context.state === 'closed' || context.state === 'suspended') return true;
       const last = c.clock.at(-1);
-      return last && performance.timeOrigin + last.performanceTime > end + wanted * 1000;
+      return last && performance.timeOrigin + last.arrivedAt > end + wanted * 1000;
     });
   }, [endEpochMs, seconds], { timeout: 30_000 });
+}
+
+// The sound server's recording's dropouts: runs of digital silence (both
+// channels exactly 0, 2 ms or more) inside its sound, each { at (s),
+// seconds }. The soundtrack has none; a loaded machine gave 9 to 13 of
+// them, 0.17 to 0.27 s in all, in Firefox and WebKit; unloaded none.
+const kMostDropped = 1.0;
+function dropouts(samples, rate) {
+  const frames = samples.length / 2;
+  const silent = (i) => samples[i * 2] === 0 && samples[i * 2 + 1] === 0;
+  let first = 0;
+  while (first < frames && silent(first)) ++first;
+  let last = frames - 1;
+  while (last > first && silent(last)) --last;
+  const runs = [];
+  for (let i = first; i <= last;) {
+    if (!silent(i)) {
+      ++i;
+      continue;
+    }
+    let j = i;
+    while (j <= last && silent(j)) ++j;
+    if (j - i >= rate * 0.002) runs.push({ at: i / rate, seconds: (j - i) / rate });
+    i = j;
+  }
+  return runs;
 }
 
 // When the page's states began, in ms since 1970 (loader.js notes them).
@@ -87,12 +113,21 @@ const stateTimes = (page) => page.evaluate(() => {
 // blocks again (the AudioWorklet to come, with a buffer deeper than such a
 // stall, mends it). So the sound's first two seconds may be another sound,
 // though at the show's level (never silence); every later one must be the
-// show's.
+// show's. The AudioWorklet now plays the output, 0.74 s mixed ahead, but the
+// mix is still made on the main thread, and the show's loading holds that
+// longer on a loaded machine: WebKit, beside the rest of the browser tests
+// at a load of 50 on 15 cores, played 0.12 and 0.21 s of silence 1.3 s
+// into the sound (none in Firefox, none in either unloaded); so the rule
+// holds in every engine.
 async function expectShowSound(page, name, { from, end }, { maxStart = 2.5, untilEnd = 0.2, quietAfter = 0.3,
                                                                quietFor = 1.5 } = {}) {
+  // A context that was closed is silent from its last block: padded up to
+  // well past the silence listened to (sound_match places that from the
+  // sound's start as it finds it, which may come later than the output's).
   const sound = await recordedShow(page, name, {
-    fromEpochMs: from - 500, endEpochMs: end, padToEpochMs: end + (quietAfter + quietFor + 0.5) * 1000,
+    fromEpochMs: from - 500, endEpochMs: end, padToEpochMs: end + (quietAfter + quietFor + 1.5) * 1000,
   });
+  const stats = await page.evaluate(() => (window.Module && Module.pelAudioStats ? { ...Module.pelAudioStats } : null));
   const soundSeconds = sound.endAt - sound.startAt - untilEnd;
   const silenceAfter = sound.endAt - sound.startAt + quietAfter;
   const run = soundMatch(sound.wav, [
@@ -100,7 +135,9 @@ async function expectShowSound(page, name, { from, end }, { maxStart = 2.5, unti
     '--silence-after', silenceAfter.toFixed(2), '--silence-seconds', String(quietFor), '--max-bad-seconds', '2',
   ]);
   const summary = `${name}: output started ${sound.startAt.toFixed(2)} s, show ended ${sound.endAt.toFixed(2)} s ` +
-      `into the recording (its window at 0.50 s); sound_match exit ${run.status}:\n${run.report}`;
+      `into the recording (its window at 0.50 s; placed by ${sound.clock}); the output's counts: ` +
+      `${stats ? `${stats.output}, ${stats.underruns} underruns (${stats.missingFrames} frames), longest wait ` +
+                 `${Math.round(stats.longestWaitMs)} ms` : 'none'}; sound_match exit ${run.status}:\n${run.report}`;
   console.log(summary.split('\n').map((l) => `# ${l}`).join('\n'));
   assert.equal(run.status, 0, summary);
   const verdicts = [...run.report.matchAll(/^\s*(\d+)\s+(-?[\d.]+)\s+(-?[\d.]+)\s+\S+\s+\S+\s+(.+)$/gm)]
@@ -129,7 +166,7 @@ const waitForSound = (page, seconds) => page.waitFor((wanted) => {
   const tap = window.pelSoundTap;
   const c = tap && tap.contexts.find((x) => x.events.some((e) => e.what === 'connect'));
   const connect = c && c.events.find((e) => e.what === 'connect');
-  return connect && c.clock.length > 0 && c.clock.at(-1).contextTime > connect.contextTime + wanted;
+  return connect && c.clock.length > 0 && c.clock.at(-1).currentTime > connect.contextTime + wanted;
 }, seconds, { timeout: 30_000 });
 
 // The frames up to the desktop shown again after the show (the page's logs).
@@ -191,7 +228,8 @@ test('Enter plays the show: its sound from the first second to the end, at its p
   }
 });
 
-test('a click on PLAY starts the sound with the show; Escape ends it early and the sound with it', chromiumOnly, async () => {
+// In every engine.
+test('a click on PLAY starts the sound with the show; Escape ends it early and the sound with it', async () => {
   const show = await openShow(browser, { width: 1024, height: 768 });
   const { page } = show;
   try {
@@ -341,14 +379,27 @@ test('Enter plays the show with its sound, from the window to the end, and silen
       const wav = path.join(kShotsDir, `listen-${kEngine}-sink.wav`);
       await fs.writeFile(wav, wavBytes(sinkSound.rate, 2, samples));
       const showSeconds = (times.ended - times.show) / 1000;
+      // The browser's own path to the server drops out on a loaded machine
+      // (the page's tap above holds every frame): the null sink fills what
+      // came late with digital silence and drops some of what follows, and
+      // each such shift breaks the seconds' alignment with the render.
+      // Where there are dropouts, bounded, what the server got is judged by
+      // its start, speed and length and the silence after, not second by
+      // second.
+      const drops = dropouts(samples, sinkSound.rate);
+      const dropped = drops.reduce((sum, d) => sum + d.seconds, 0);
       const run = soundMatch(wav, [
         '--max-start', '3', '--sound-seconds', (showSeconds - 0.2).toFixed(2),
         '--silence-after', (showSeconds + 1.3).toFixed(2), '--silence-seconds', '1.5', '--max-bad-seconds', '2',
+        ...(drops.length > 0 ? ['--min-correlation', '0', '--max-drift', '30'] : []),
       ]);
       const summary = `the sound server's recording (${(samples.length / 2 / sinkSound.rate).toFixed(2)} s, ` +
-          `the window at 0.50 s, the end at ${(showSeconds + 0.5).toFixed(2)} s): sound_match exit ${run.status}:\n${run.report}`;
+          `the window at 0.50 s, the end at ${(showSeconds + 0.5).toFixed(2)} s; ${drops.length} dropouts, ` +
+          `${(dropped * 1000).toFixed(0)} ms: ${JSON.stringify(drops.map((d) => [+d.at.toFixed(2), +(d.seconds * 1000).toFixed(1)]))}` +
+          `): sound_match exit ${run.status}:\n${run.report}`;
       console.log(summary.split('\n').map((l) => `# ${l}`).join('\n'));
       assert.equal(run.status, 0, summary);
+      assert.ok(dropped <= kMostDropped, `the sound server's recording dropped out for ${dropped.toFixed(3)} s:\n${summary}`);
     } finally {
       if (!sinkSound) await sink.stop().catch(() => {});
     }

@@ -139,21 +139,37 @@ export function soundServer() {
 
 // What the sink plays from now on, from its monitor: stop() gives
 // { rate, channels, frames (Int16Array, interleaved), startedAt (ms since
-// 1970, when the recording began) }.
+// 1970, when the recording began) }. The recording begins once parec has
+// connected, up to a second after it was started on a busy machine, so its
+// start is told by what arrives: each chunk's samples were all taken before
+// it came, so the recording began no later than a chunk's arrival less the
+// length of all recorded up to it; the earliest of those is its start, to
+// within parec's latency (20 ms). It returns once the recording has begun.
 export async function recordSink() {
   const sound = await soundServer();
   const parec = findProgram('parec');
   if (!parec) throw new Error('harness: no parec (install Debian\'s pulseaudio-utils)');
   const chunks = [];
+  const kBytesPerMs = 4 * 48;
   const child = track(spawn(parec, [`--device=${sound.sink}.monitor`, '--raw', '--format=s16le', '--rate=48000',
                                     '--channels=2', '--latency-msec=20'],
                             { env: { ...process.env, ...sound.env }, stdio: ['ignore', 'pipe', 'pipe'] }));
-  const startedAt = Date.now();
+  let startedAt = Infinity;
+  let bytes = 0;
   let errors = '';
-  child.stdout.on('data', (d) => chunks.push(d));
+  child.stdout.on('data', (d) => {
+    chunks.push(d);
+    bytes += d.length;
+    startedAt = Math.min(startedAt, Date.now() - bytes / kBytesPerMs);
+  });
   child.stderr.on('data', (d) => { errors += d; });
   const exited = new Promise((resolve) => child.on('exit', resolve));
-  const covered = () => startedAt + (chunks.reduce((n, c) => n + c.length, 0) / 4 / 48) ;
+  const covered = () => (bytes === 0 ? -Infinity : startedAt + bytes / kBytesPerMs);
+  // Returned once it records: what is played from then on is in it.
+  await until(() => {
+    if (child.exitCode !== null) throw new Error(`harness: parec ended (${child.exitCode}): ${errors}`);
+    return bytes > 0;
+  }, 'the sound server\'s recording to begin', { timeout: 30_000, every: 10 });
   return {
     // Until the recording reaches `epochMs` (ms since 1970) on the wall
     // clock, counted from its start by what it has recorded.
@@ -162,9 +178,9 @@ export async function recordSink() {
     async stop() {
       child.kill('SIGTERM');
       await exited;
-      const bytes = Buffer.concat(chunks);
-      if (bytes.length === 0 && errors) throw new Error(`harness: parec recorded nothing: ${errors}`);
-      const even = bytes.subarray(0, bytes.length - (bytes.length % 4));
+      const all = Buffer.concat(chunks);
+      if (all.length === 0) throw new Error(`harness: parec recorded nothing: ${errors}`);
+      const even = all.subarray(0, all.length - (all.length % 4));
       const copy = Buffer.from(even);
       return { rate: 48000, channels: 2, frames: new Int16Array(copy.buffer, copy.byteOffset, copy.length / 2),
                startedAt };

@@ -107,7 +107,7 @@ import { kSoundTapScript } from './sound_tap.mjs';
 
 export { kEngines, recordSink } from './engines.mjs';
 
-export { contextTimeAt, kSoundTapScript, soundRecording, wavBytes } from './sound_tap.mjs';
+export { contextTimeAt, kSoundTapScript, outputTimestampsHold, soundRecording, wavBytes } from './sound_tap.mjs';
 
 const kDefaultTimeout = 60_000;
 
@@ -430,7 +430,8 @@ export async function launchBrowser({ engine = kEngine, args = [], chromium, aut
     const browser = engine === 'firefox'
       ? await launchFirefox({ autoplay, webgl, ...rest })
       : await launchWebKit({ webgl, args, registerInitScripts, ...rest });
-    if (listen) browser.addInitScript(kSoundTapScript);
+    // The tap asks these engines for no output timestamps (sound_tap.mjs).
+    if (listen) browser.addInitScript(`(${kSoundTapScript.toString()})(${JSON.stringify({ outputTimestamps: false })})`);
     return browser;
   }
   if (engine !== 'chromium') throw new Error(`harness: no engine "${engine}"`);

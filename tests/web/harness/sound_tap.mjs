@@ -16,12 +16,13 @@
 // blocks of 2048 frames (46 ms) to the page's main thread, each with its first
 // frame of the context's clock (currentFrame), so the recording is placed on
 // that clock, gaps and all; the main thread notes, as each block arrives,
-// the context's output timestamp (context time against performance.now()),
-// which places the recording on the page's clock.
+// the context's output timestamp (context time against performance.now())
+// and its currentTime, which place the recording on the page's clock.
 //
 // In the page: window.pelSoundTap = { contexts: [ { rate, madeAt, events,
-// blocks: [{ frame, left, right }], clock: [{ contextTime, performanceTime }],
-// tapReadyFrame } ] }.
+// blocks: [{ frame, left, right }], clock: [{ contextTime, performanceTime
+// (the output timestamp, or null), currentTime, arrivedAt (performance.now()
+// as the block arrived), latency (s), frameEnd }], tapReadyFrame } ] }.
 //
 // Node side:
 //   kSoundTapScript                      the page's script (a function)
@@ -31,11 +32,19 @@
 //       recordedFrames, firstFrame, lastFrame, events, clock, timeOrigin,
 //       contextCount } or null when no context was made.
 //   contextTimeAt(recording, epochMs)   the context's time (s) at a wall
-//       clock time (ms since 1970), from the output timestamps.
+//       clock time (ms since 1970), from the output timestamps where they
+//       hold (outputTimestampsHold), else from currentTime as blocks came.
 //   wavBytes(rate, channels, int16)     a 16-bit PCM WAV file as a Buffer.
 
-// Runs in the page, before its scripts.
-export function kSoundTapScript() {
+// Runs in the page, before its scripts. `outputTimestamps`: whether to ask
+// the context for them (getOutputTimestamp, outputLatency) as blocks come;
+// the harness asks chromium alone (see contextTimeAt): Firefox ESR answers
+// both by asking its audio server for the stream's latency, synchronously
+// on the page's main thread while holding its media graph's lock, and that
+// can deadlock with the audio callback (seen: the page's main thread waiting
+// in that call for good, the graph's thread on the lock, the callback on the
+// graph; every later WebDriver call to the page hung); WebKitGTK's are wrong.
+export function kSoundTapScript({ outputTimestamps = true } = {}) {
   const Native = globalThis.AudioContext || globalThis.webkitAudioContext;
   if (!Native || globalThis.pelSoundTap) return;
   const tap = { contexts: [], inputEvent: null };
@@ -133,11 +142,13 @@ export function kSoundTapScript() {
       recorder.port.onmessage = (event) => {
         const { frame, left, right } = event.data;
         record.blocks.push({ frame, left, right });
-        const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : {};
+        const stamp = outputTimestamps && context.getOutputTimestamp ? context.getOutputTimestamp() : {};
         record.clock.push({
-          contextTime: stamp.contextTime ?? context.currentTime,
-          performanceTime: stamp.performanceTime ?? now(),
+          contextTime: stamp.contextTime ?? null,
+          performanceTime: stamp.performanceTime ?? null,
+          currentTime: context.currentTime,
           arrivedAt: now(),
+          latency: (context.baseLatency || 0) + ((outputTimestamps && context.outputLatency) || 0),
           frameEnd: frame + left.length,
         });
       };
@@ -246,19 +257,45 @@ export async function soundRecording(page, { index } = {}) {
   return { ...raw, frames };
 }
 
+// Whether a context's output timestamps (getOutputTimestamp) were taken and
+// can be trusted:
+// each says which context time was being heard at which page time, so none
+// lies in the future of the moment it was taken, and the two clocks run at
+// one pace. WebKitGTK 2.50's do not: their performanceTime is the moment of
+// asking plus the context's time (it runs at twice the pace, ahead by
+// seconds), which put the show's end at half its length on the context's
+// clock.
+export function outputTimestampsHold(recording) {
+  const stamps = recording.clock.filter((c) => Number.isFinite(c.performanceTime) && c.performanceTime > 0 &&
+                                               Number.isFinite(c.contextTime));
+  if (stamps.length < 2) return false;
+  if (stamps.some((c) => c.arrivedAt !== undefined && c.performanceTime > c.arrivedAt + 5)) return false;
+  const first = stamps[0];
+  const last = stamps.at(-1);
+  const span = last.performanceTime - first.performanceTime;
+  if (span < 500) return true;
+  const pace = ((last.contextTime - first.contextTime) * 1000) / span;
+  return Math.abs(pace - 1) < 0.02;
+}
+
 // The context's time (seconds) at a wall-clock time (ms since 1970): from the
-// output timestamps the page noted, the nearest one, moved on at real time.
+// output timestamps the page noted where they hold, else from the context's
+// currentTime as each block arrived (less the latency the context reports:
+// what it renders is heard that much later), the nearest one, moved on at
+// real time.
 export function contextTimeAt(recording, epochMs) {
   const performanceMs = epochMs - recording.timeOrigin;
+  const output = outputTimestampsHold(recording);
   let best = null;
   for (const c of recording.clock) {
-    if (!Number.isFinite(c.performanceTime) || c.performanceTime <= 0) continue;
-    if (best === null || Math.abs(c.performanceTime - performanceMs) < Math.abs(best.performanceTime - performanceMs)) {
-      best = c;
-    }
+    const point = output
+      ? { at: c.performanceTime, time: c.contextTime }
+      : { at: c.arrivedAt, time: c.currentTime - (c.latency || 0) };
+    if (!Number.isFinite(point.at) || point.at <= 0 || !Number.isFinite(point.time)) continue;
+    if (best === null || Math.abs(point.at - performanceMs) < Math.abs(best.at - performanceMs)) best = point;
   }
   if (best === null) return null;
-  return best.contextTime + (performanceMs - best.performanceTime) / 1000;
+  return best.time + (performanceMs - best.at) / 1000;
 }
 
 export function wavBytes(rate, channels, samples) {
