@@ -71,11 +71,18 @@ const inside = (r, page) => r && r.left >= -0.5 && r.top >= -0.5 && r.right <= p
     r.bottom <= page.height + 0.5;
 
 // Resizes the page and waits until `which` ("dialog" or "box") lies whole in
-// it; fails with where it is.
+// it; fails with where it is. The wait starts once the page has had its resize
+// event (the page's own handlers, added before this one, have run by then):
+// an old place that also fits the new size is not taken for the new one.
 async function resizeAndExpectInside(page, width, height, which) {
+  await page.evaluate(([w, h]) => {
+    window.resizeSeen = window.innerWidth === w && window.innerHeight === h;
+    window.addEventListener('resize', () => { window.resizeSeen = true; }, { once: true });
+  }, [width, height]);
   await page.raw.setViewportSize({ width, height });
   try {
     await page.waitFor(([what]) => {
+      if (!window.resizeSeen) return false;
       const e = document.querySelector(what === 'dialog' ? '.pel-dialog' : 'dialog.pel-message-box[open]');
       if (!e) return false;
       const r = e.getBoundingClientRect();
