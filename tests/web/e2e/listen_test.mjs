@@ -128,11 +128,23 @@ async function expectShowSound(page, name, { from, end }, { maxStart = 2.5, unti
     fromEpochMs: from - 500, endEpochMs: end, padToEpochMs: end + (quietAfter + quietFor + 1.5) * 1000,
   });
   const stats = await page.evaluate(() => (window.Module && Module.pelAudioStats ? { ...Module.pelAudioStats } : null));
-  const soundSeconds = sound.endAt - sound.startAt - untilEnd;
+  // A frame the processor had to play as silence delays all that follows by
+  // a frame (nothing of the mix is skipped), so the show's end cuts that much
+  // off the sound's end: listened to up to the end less what went missing,
+  // which may be a second at the most.
+  const missingSeconds = stats ? stats.missingFrames / 44100 : 0;
+  assert.ok(missingSeconds <= 1,
+            `${name}: ${missingSeconds.toFixed(2)} s of the sound went missing (${stats && stats.underruns} underruns)`);
+  const soundSeconds = sound.endAt - sound.startAt - untilEnd - missingSeconds;
+  // Past the first two seconds, a second the output ran short in (its own
+  // count of the frames it lacked) may be another sound at the show's level
+  // too: as many as those frames can spoil, and never silence.
+  const spoilable = missingSeconds > 0 ? Math.ceil(missingSeconds) + 1 : 0;
   const silenceAfter = sound.endAt - sound.startAt + quietAfter;
   const run = soundMatch(sound.wav, [
     '--max-start', String(maxStart + 0.5), '--sound-seconds', soundSeconds.toFixed(2),
-    '--silence-after', silenceAfter.toFixed(2), '--silence-seconds', String(quietFor), '--max-bad-seconds', '2',
+    '--silence-after', silenceAfter.toFixed(2), '--silence-seconds', String(quietFor),
+    '--max-bad-seconds', String(2 + spoilable),
   ]);
   const summary = `${name}: output started ${sound.startAt.toFixed(2)} s, show ended ${sound.endAt.toFixed(2)} s ` +
       `into the recording (its window at 0.50 s; placed by ${sound.clock}); the output's counts: ` +
@@ -146,7 +158,10 @@ async function expectShowSound(page, name, { from, end }, { maxStart = 2.5, unti
   assert.ok(verdicts.length >= Math.floor(soundSeconds), `no verdict for each second in the report:\n${summary}`);
   const bad = verdicts.filter((v) => v.verdict !== "show's sound" &&
       (v.second > 1 || v.verdict !== 'OTHER SOUND' || Math.abs(v.heard - v.reference) > 6));
-  assert.deepEqual(bad, [], `seconds that are not the show's sound:\n${summary}`);
+  const unexplained = bad.filter((v) => v.verdict !== 'OTHER SOUND' || Math.abs(v.heard - v.reference) > 6);
+  assert.ok(unexplained.length === 0 && bad.length <= spoilable,
+            `seconds that are not the show's sound (${spoilable} may be, for ${missingSeconds.toFixed(2)} s ` +
+            `missing): ${JSON.stringify(bad)}\n${summary}`);
   return sound;
 }
 
